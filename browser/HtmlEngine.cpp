@@ -1,0 +1,21 @@
+#include "HtmlEngine.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hvx {
+
+EngineError::EngineError(const QString& message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+std::unique_ptr<HtmlLinkView> HtmlElement::link()
+{
+    auto view = queryLink();
+    if (!view)
+        throw EngineError(u"The element <%1> is not a link"_s.arg(tagName()));
+    return view;
+}
+
+} // namespace hvx
