@@ -1,0 +1,168 @@
+// The harvexa program's offline extraction, run as a user runs it: the bytes it writes, the order of
+// the pages, the base address, and what happens on a file it cannot read.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Program = QStringLiteral(HARVEXA_PROGRAM);
+const QString Samples = QStringLiteral(HVX_SOURCE_DIR "/resources/samples/");
+const QString RealPages = QStringLiteral(HVX_FIXTURES_DIR "/real/");
+
+struct RunResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+RunResult harvexa(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(Program, arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+QList<QByteArray> linesOf(const QByteArray& out)
+{
+    QList<QByteArray> lines = out.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+int countOf(const QString& file, const QByteArray& needle)
+{
+    QFile page(file);
+    return page.open(QIODevice::ReadOnly) ? int(page.readAll().count(needle)) : -1;
+}
+
+} // namespace
+
+class ExtractCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void samplePagesInOrder();
+    void baseAddressResolvesLinks_data();
+    void baseAddressResolvesLinks();
+    void unreadableFileStopsTheRun();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion();
+};
+
+void ExtractCommandTest::samplePagesInOrder()
+{
+    const QStringList pages{Samples + u"results-p1.html"_s, Samples + u"results-p2.html"_s,
+                            Samples + u"results-p3.html"_s};
+    const RunResult run = harvexa(QStringList{u"--extract"_s} + pages);
+
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.err.isEmpty());
+    QVERIFY(!run.out.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(run.out.endsWith("\r\n"));
+
+    const QList<QByteArray> lines = linesOf(run.out);
+    int expected = 0;
+    for (const QString& page : pages)
+        expected += countOf(page, "class=\"info\"") + 1;
+    QCOMPARE(lines.size(), expected);
+    for (const QByteArray& line : lines) {
+        QVERIFY2(line.endsWith("\"\r"), line.constData());
+        QCOMPARE(line.count("\",\""), 11);
+    }
+
+    // The pages come out in the order given: the first listing of each page after the head line.
+    QVERIFY(lines.at(1).startsWith("\"Slice Express Delivery\",\"(415) 555-0901\""));
+    QVERIFY(lines.at(2).startsWith("\"Golden Crust Pizzeria\",\"(415) 555-0102\",\"134 Market St\""));
+    QVERIFY(lines.at(13).startsWith("\"Castro Corner Pizza\",\"(415) 555-0112\",\"304 Judah St\""));
+    QVERIFY(lines.at(24).startsWith("\"Bernal Heights Pies\",\"(415) 555-0122\",\"474 Howard St\""));
+    // Microdata ZIP codes carry a no-break space, written as UTF-8.
+    QVERIFY(run.out.contains("\"\xC2\xA0" "94109\""));
+}
+
+void ExtractCommandTest::baseAddressResolvesLinks_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("listingPage");
+
+    QTest::newRow("against the page's own address")
+        << QStringList{u"--base-url"_s,
+                       u"https://www.yellowpages.com/search?search_terms=supermarket&geo_location_terms=Washington%2C%20DC"_s}
+        << QByteArray("\"https://www.yellowpages.com/washington-dc/mip/harris-teeter-470334247?lid=470334247\"");
+    QTest::newRow("against the file")
+        << QStringList{}
+        << (QByteArray("\"") + QUrl::fromLocalFile(u"/washington-dc/mip/harris-teeter-470334247"_s).toEncoded() +
+            "?lid=470334247\"");
+}
+
+void ExtractCommandTest::baseAddressResolvesLinks()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, listingPage);
+
+    const RunResult run = harvexa(QStringList{u"--extract"_s} + options +
+                                  QStringList{RealPages + u"search_supermarket_washingtondc_2017_p1.html"_s});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = linesOf(run.out);
+    QCOMPARE(lines.size(), 31);
+    QVERIFY2(lines.at(1).contains(listingPage), lines.at(1).constData());
+}
+
+void ExtractCommandTest::unreadableFileStopsTheRun()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(u"no-such-page.html"_s);
+    const RunResult run = harvexa({u"--extract"_s, Samples + u"results-p3.html"_s, missing,
+                                   Samples + u"results-p1.html"_s});
+
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(linesOf(run.out).size(), countOf(Samples + u"results-p3.html"_s, "class=\"info\"") + 1);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
+}
+
+void ExtractCommandTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("no file") << QStringList{u"--extract"_s} << QByteArray("at least one FILE");
+    QTest::newRow("relative base address")
+        << QStringList{u"--extract"_s, u"--base-url"_s, u"search?x=1"_s, Samples + u"results-p1.html"_s}
+        << QByteArray("absolute address");
+    QTest::newRow("unknown option") << QStringList{u"--extrakt"_s} << QByteArray("extrakt");
+}
+
+void ExtractCommandTest::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    const RunResult run = harvexa(arguments);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains(message), run.err.constData());
+}
+
+void ExtractCommandTest::helpAndVersion()
+{
+    const RunResult help = harvexa({u"--help"_s});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains("--extract"));
+    QVERIFY(help.out.contains("--base-url"));
+
+    const RunResult version = harvexa({u"--version"_s});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.out.startsWith("Harvexa "));
+}
+
+QTEST_GUILESS_MAIN(ExtractCommandTest)
+#include "tst_extractcommand.moc"
