@@ -14,6 +14,7 @@
 #include <gumbo.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -75,11 +76,16 @@ void extraction(benchmark::State& state, const FixturePage* page)
 // Keeps the mean time of every run so the summary can set extraction against parsing.
 class SummaryReporter final : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            m_milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e6;
+            m_milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime(); // every run is in ms
     }
     double milliseconds(const std::string& name) const
     {

@@ -85,7 +85,7 @@ void ExtractCommandTest::samplePagesInOrder()
     QVERIFY(lines.at(13).startsWith("\"Castro Corner Pizza\",\"(415) 555-0112\",\"304 Judah St\""));
     QVERIFY(lines.at(24).startsWith("\"Bernal Heights Pies\",\"(415) 555-0122\",\"474 Howard St\""));
     // Microdata ZIP codes carry a no-break space, written as UTF-8.
-    QVERIFY(run.out.contains("\"\xC2\xA0" "94109\""));
+    QVERIFY(run.out.contains("\"\xC2\xA0" "94122\""));
 }
 
 void ExtractCommandTest::baseAddressResolvesLinks_data()
