@@ -1,47 +1,92 @@
 #include <app/ExtractCommand.h>
+#include <app/uHarvexa2.h>
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
-int main(int argc, char* argv[])
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"Harvexa"_s);
-    QCoreApplication::setApplicationVersion(QStringLiteral(HARVEXA_VERSION));
+namespace {
 
-    QCommandLineParser parser;
+struct Options {
+    QCommandLineOption extract{
+        u"extract"_s, u"Write the result lines of the saved result pages FILE... to standard output."_s};
+    QCommandLineOption baseUrl{
+        u"base-url"_s, u"The address the saved pages came from; their links resolve against it."_s, u"URL"_s};
+};
+
+void describe(QCommandLineParser& parser, const Options& options)
+{
     parser.setApplicationDescription(u"Harvests business listings from US Yellow Pages result pages."_s);
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption extractOption(
-        u"extract"_s, u"Write the result lines of the saved result pages FILE... to standard output."_s);
-    const QCommandLineOption baseUrlOption(
-        u"base-url"_s, u"The address the saved pages came from; their links resolve against it."_s, u"URL"_s);
-    parser.addOption(extractOption);
-    parser.addOption(baseUrlOption);
+    parser.addOption(options.extract);
+    parser.addOption(options.baseUrl);
     parser.addPositionalArgument(u"FILE"_s, u"Saved result pages (with --extract)."_s, u"[FILE...]"_s);
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(u"Harvexa"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(HARVEXA_VERSION));
+}
+
+// Runs without a display: the offline extraction and the help and version texts.
+bool isCommandLineRun(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--") == 0)
+            break;
+        for (const char* option : {"--extract", "--help", "--help-all", "-h", "-?", "--version", "-v"}) {
+            if (std::strcmp(argument, option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Qt aborts when it finds no display; say instead how to run without one.
+bool hasDisplay(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return false;
+}
+
+int runCommandLine(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    nameApplication();
+
+    QCommandLineParser parser;
+    const Options options;
+    describe(parser, options);
     parser.process(app);
 
-    if (!parser.isSet(extractOption)) {
-        // The browser window comes next; until then the offline extraction is the program's job.
+    if (!parser.isSet(options.extract))
         parser.showHelp(1);
-    }
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty()) {
         std::fputs("harvexa: --extract needs at least one FILE\n", stderr);
         return 1;
     }
     QUrl baseUrl;
-    if (parser.isSet(baseUrlOption)) {
-        baseUrl = QUrl(parser.value(baseUrlOption), QUrl::StrictMode);
+    if (parser.isSet(options.baseUrl)) {
+        baseUrl = QUrl(parser.value(options.baseUrl), QUrl::StrictMode);
         if (!baseUrl.isValid() || baseUrl.isRelative()) {
             std::fprintf(stderr, "harvexa: --base-url needs an absolute address, not \"%s\"\n",
-                         qPrintable(parser.value(baseUrlOption)));
+                         qPrintable(parser.value(options.baseUrl)));
             return 1;
         }
     }
@@ -51,4 +96,43 @@ int main(int argc, char* argv[])
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return 1;
     return hvx::ExtractCommand(files, baseUrl).run(out, err);
+}
+
+int runWindow(int argc, char* argv[])
+{
+    if (!hasDisplay(argc, argv)) {
+        std::fputs("harvexa: no display (DISPLAY and WAYLAND_DISPLAY are unset); to run without one: "
+                   "QT_QPA_PLATFORM=offscreen harvexa\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    nameApplication();
+
+    QCommandLineParser parser;
+    const Options options;
+    describe(parser, options);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fputs("harvexa: FILE arguments need --extract\n", stderr);
+        return 1;
+    }
+
+    // Start-up steps that come before the window: the browser engine's set-up.
+
+    hvx::TfrmMyBrowser window;
+
+    // Start-up steps that need the window: settings, welcome and start page.
+
+    window.showMaximized();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (isCommandLineRun(argc, argv))
+        return runCommandLine(argc, argv);
+    return runWindow(argc, argv);
 }
