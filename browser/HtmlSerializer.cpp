@@ -1,0 +1,175 @@
+#include "HtmlSerializer.h"
+
+#include <QString>
+
+#include <cstring>
+#include <string>
+
+#include "StaticHtmlTree.h"
+
+namespace hvx::detail {
+namespace {
+
+bool isVoidElement(const GumboNode* element)
+{
+    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return false;
+    switch (element->v.element.tag) {
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_WBR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text inside these is written as it is; noscript belongs here because browsers run scripts, so its
+// content was parsed as text, not markup.
+bool holdsRawText(const GumboNode* element)
+{
+    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return false;
+    switch (element->v.element.tag) {
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_NOSCRIPT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Appends `text` escaping '&', U+00A0 (bytes C2 A0) and, for text, '<' and '>' or, for attribute
+// values, '"'. Copies unescaped stretches in one go.
+void appendEscaped(std::string& out, const char* text, bool attributeMode)
+{
+    const char* run = text;
+    const char* p = text;
+    const auto flush = [&] {
+        if (p != run)
+            out.append(run, std::size_t(p - run));
+    };
+    for (; *p; ++p) {
+        const char* replacement = nullptr;
+        int consumed = 1;
+        switch (*p) {
+        case '&':
+            replacement = "&amp;";
+            break;
+        case '<':
+            replacement = attributeMode ? nullptr : "&lt;";
+            break;
+        case '>':
+            replacement = attributeMode ? nullptr : "&gt;";
+            break;
+        case '"':
+            replacement = attributeMode ? "&quot;" : nullptr;
+            break;
+        case '\xC2':
+            if (p[1] == '\xA0') {
+                replacement = "&nbsp;";
+                consumed = 2;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!replacement)
+            continue;
+        flush();
+        out.append(replacement);
+        p += consumed - 1;
+        run = p + 1;
+    }
+    flush();
+}
+
+void appendNode(const GumboNode* node, const GumboNode* parent, std::string& out);
+
+void appendElement(const GumboNode* element, std::string& out)
+{
+    out.push_back('<');
+    AppendLocalName(element, out);
+    const GumboVector& attributes = element->v.element.attributes;
+    for (unsigned int i = 0; i < attributes.length; ++i) {
+        const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+        out.push_back(' ');
+        AppendAttributeName(attribute, out);
+        out.append("=\"");
+        appendEscaped(out, attribute->value, true);
+        out.push_back('"');
+    }
+    out.push_back('>');
+    if (isVoidElement(element))
+        return;
+    // gumbo keeps a template's contents as its children; browsers write them inside the template.
+    const GumboVector& children = element->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i)
+        appendNode(static_cast<const GumboNode*>(children.data[i]), element, out);
+    out.append("</");
+    AppendLocalName(element, out);
+    out.push_back('>');
+}
+
+void appendNode(const GumboNode* node, const GumboNode* parent, std::string& out)
+{
+    switch (node->type) {
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+        appendElement(node, out);
+        break;
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+        if (holdsRawText(parent))
+            out.append(node->v.text.text);
+        else
+            appendEscaped(out, node->v.text.text, false);
+        break;
+    case GUMBO_NODE_COMMENT:
+        out.append("<!--");
+        out.append(node->v.text.text);
+        out.append("-->");
+        break;
+    case GUMBO_NODE_DOCUMENT:
+        break;
+    }
+}
+
+} // namespace
+
+QString SerializeOuterHtml(const GumboNode* element)
+{
+    std::string out;
+    // The markup's extent in the source is a good guess at the size of its serialisation.
+    const GumboElement& e = element->v.element;
+    std::size_t guess = 256;
+    if (e.end_pos.offset > e.start_pos.offset)
+        guess += std::size_t(e.end_pos.offset - e.start_pos.offset) + e.original_end_tag.length;
+    out.reserve(guess + guess / 8);
+    appendElement(element, out);
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+} // namespace hvx::detail
