@@ -53,8 +53,8 @@ bool isSpecialScheme(const QString& scheme)
            scheme == u"ftp" || scheme == u"file";
 }
 
-// The characters each part of an address percent-encodes. Chromium's path set is wider than the
-// URL standard's: it also encodes '|' and '^'.
+// The characters each part of an address percent-encodes, as Chromium chooses them: its path set
+// also holds '|' and '^'.
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
 
 bool inEncodeSet(char32_t c, EncodeSet set)

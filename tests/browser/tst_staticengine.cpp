@@ -418,6 +418,19 @@ void TestStaticEngine::href_data()
     QTest::newRow("invalid base absolute still resolves")
         << u"http://h:99999/"_s << u"https://www.yellowpages.com/a"_s << u"https://www.yellowpages.com/a"_s;
     QTest::newRow("no href attribute") << QString() << QString() << QString();
+    QTest::newRow("IPv4 shorthand") << QString() << u"http://0x7f.1/"_s << u"http://127.0.0.1/"_s;
+    QTest::newRow("IPv4 part too large") << QString() << u"http://1.2.3.256/"_s << u"http://1.2.3.256/"_s;
+    QTest::newRow("IPv6 compressed") << QString() << u"http://[1:0::0:1]/"_s << u"http://[1::1]/"_s;
+    QTest::newRow("IPv6 with IPv4 tail")
+        << QString() << u"http://[::ffff:1.2.3.4]/"_s << u"http://[::ffff:102:304]/"_s;
+    QTest::newRow("international host")
+        << QString() << u"http://caf\u00e9.com/"_s << u"http://xn--caf-dma.com/"_s;
+    QTest::newRow("user and password")
+        << QString() << u"https://user:pa ss@host.com/"_s << u"https://user:pa%20ss@host.com/"_s;
+    // Chromium percent-encodes these in a path but keeps them in a query.
+    QTest::newRow("path characters") << QString() << u"/{}|^`"_s
+                                     << u"http://127.0.0.1:8765/%7B%7D%7C%5E%60"_s;
+    QTest::newRow("query characters") << QString() << u"/x?{}|^`"_s << u"http://127.0.0.1:8765/x?{}|^`"_s;
 }
 
 void TestStaticEngine::href()
