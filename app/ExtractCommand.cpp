@@ -33,10 +33,8 @@ QString errorMessage(const std::exception& error)
 } // namespace
 
 ExtractCommand::ExtractCommand(QStringList files, QUrl baseUrl)
-    : m_files(std::move(files))
-    , m_baseUrl(std::move(baseUrl))
-{
-}
+    : m_files(std::move(files)), m_baseUrl(std::move(baseUrl))
+{}
 
 int ExtractCommand::run(QIODevice& out, QIODevice& err) const
 {

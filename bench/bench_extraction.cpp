@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -76,10 +76,7 @@ void extraction(benchmark::State& state, const FixturePage* page)
 // Keeps the mean time of every run so the summary can set extraction against parsing.
 class SummaryReporter final : public benchmark::ConsoleReporter {
 public:
-    SummaryReporter()
-        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
-    {
-    }
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {

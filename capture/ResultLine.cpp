@@ -29,8 +29,8 @@ void appendQuoted(QString& line, const QString& value)
 QString ResultLine(const TYellowPagesEntry& entry)
 {
     const std::array<const QString*, ResultFieldCount> fields = {
-        &entry.fNameOnly(), &entry.fPhone(),  &entry.fStreet(),     &entry.fZIP(),
-        &entry.fCity(),     &entry.fstate(),  &entry.fHTTP(),       &entry.fYPHTTP(),
+        &entry.fNameOnly(), &entry.fPhone(),     &entry.fStreet(),   &entry.fZIP(),
+        &entry.fCity(),     &entry.fstate(),     &entry.fHTTP(),     &entry.fYPHTTP(),
         &entry.fEmail(),    &entry.flongitude(), &entry.flatitude(), &entry.fProducts()};
 
     QString line;

@@ -29,8 +29,8 @@ bool isMarkupClass(QStringView c)
 void appendLines(QString& text, QStringView listingClass, HtmlElement& element)
 {
     if (listingClass == u"info") {
-        text += u"-+"_s + ListingSeparator + u"+--+-+- org: "_s + StripLineBreaks(element.innerText()) + CRLF +
-                element.outerHTML() + CRLF;
+        text += u"-+"_s + ListingSeparator + u"+--+-+- org: "_s + StripLineBreaks(element.innerText()) +
+                CRLF + element.outerHTML() + CRLF;
     } else if (isNameClass(listingClass)) {
         text += listingClass + u"nameH: "_s + element.outerHTML() + CRLF;
         const QString innerText = element.innerText();
@@ -51,10 +51,8 @@ void appendLines(QString& text, QStringView listingClass, HtmlElement& element)
 } // namespace
 
 ExtractionError::ExtractionError(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
+    : std::runtime_error(message.toStdString()), m_message(message)
+{}
 
 QString ExtractListingText(HtmlDocument* document)
 {

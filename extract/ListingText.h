@@ -30,11 +30,25 @@ class HtmlDocument;
 
 // The class attribute values that count, in the order they are compared. A value matches only when
 // the whole attribute equals it, case included: "phones phone primary" is one entry.
-inline constexpr std::array<QStringView, 19> ListingClassNames = {
-    u"info",     u"postalCode", u"number",   u"street-address", u"locality",
-    u"region",   u"email",      u"website",  u"phone",          u"phones phone primary",
-    u"latitude", u"longitude",  u"features", u"categories",     u"business-name",
-    u"name",     u"n",          u"track-visit-website", u"adr"};
+inline constexpr std::array<QStringView, 19> ListingClassNames = {u"info",
+                                                                  u"postalCode",
+                                                                  u"number",
+                                                                  u"street-address",
+                                                                  u"locality",
+                                                                  u"region",
+                                                                  u"email",
+                                                                  u"website",
+                                                                  u"phone",
+                                                                  u"phones phone primary",
+                                                                  u"latitude",
+                                                                  u"longitude",
+                                                                  u"features",
+                                                                  u"categories",
+                                                                  u"business-name",
+                                                                  u"name",
+                                                                  u"n",
+                                                                  u"track-visit-website",
+                                                                  u"adr"};
 
 // The separator that starts every listing container, and the character the page text is cut at.
 inline constexpr QChar ListingSeparator = u'§';

@@ -26,9 +26,8 @@ public:
     static constexpr uint32_t MaxPairs = 32;
 
     MatchScratch()
-        : m_data(pcre2_match_data_create(MaxPairs, nullptr))
-        , m_context(pcre2_match_context_create(nullptr))
-        , m_stack(pcre2_jit_stack_create(64 * 1024, 4 * 1024 * 1024, nullptr))
+        : m_data(pcre2_match_data_create(MaxPairs, nullptr)), m_context(pcre2_match_context_create(nullptr)),
+          m_stack(pcre2_jit_stack_create(64 * 1024, 4 * 1024 * 1024, nullptr))
     {
         if (!m_data || !m_context || !m_stack)
             throw std::bad_alloc();
@@ -78,8 +77,7 @@ QString PatternMatch::captured(int group) const
     return m_subject.sliced(span.start, span.end - span.start).toString();
 }
 
-Pattern::Pattern(QStringView source, int options)
-    : m_compiled(new Compiled)
+Pattern::Pattern(QStringView source, int options) : m_compiled(new Compiled)
 {
     // Invalid UTF-16 (a lone surrogate from a page) must never turn into a match error.
     uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
@@ -92,8 +90,8 @@ Pattern::Pattern(QStringView source, int options)
     pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    m_compiled->code = pcre2_compile(units(source), PCRE2_SIZE(source.size()), flags, &errorCode, &errorOffset,
-                                     context);
+    m_compiled->code =
+        pcre2_compile(units(source), PCRE2_SIZE(source.size()), flags, &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (!m_compiled->code) {
         delete m_compiled;

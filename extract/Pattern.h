@@ -65,7 +65,8 @@ public:
     std::optional<PatternMatch> search(QStringView text, qsizetype from = 0) const;
 
     // Replaces every match, left to right without overlap, by what `replacement` makes of it.
-    QString replaceAll(QStringView text, const std::function<QString(const PatternMatch&)>& replacement) const;
+    QString replaceAll(QStringView text,
+                       const std::function<QString(const PatternMatch&)>& replacement) const;
 
 private:
     struct Compiled;

@@ -22,10 +22,7 @@ const Pattern& itempropPattern()
 
 } // namespace
 
-TYellowPagesEntry::TYellowPagesEntry(const QString& FullEntry)
-    : _fFullEntry(FullEntry)
-{
-}
+TYellowPagesEntry::TYellowPagesEntry(const QString& FullEntry) : _fFullEntry(FullEntry) {}
 
 void TYellowPagesEntry::DoItemprops()
 {
@@ -68,8 +65,9 @@ void TYellowPagesEntry::Execute()
     if (take(postalCode, 1, _fZIP, u"<ZIP>"))
         _fZIP.prepend(NoBreakSpace);
     if (take(categories, 1, _fProducts)) {
-        _fProducts = camelCase.replaceAll(
-            _fProducts, [](const PatternMatch& m) { return m.captured(1).append(u", ").append(m.captured(2)); });
+        _fProducts = camelCase.replaceAll(_fProducts, [](const PatternMatch& m) {
+            return m.captured(1).append(u", ").append(m.captured(2));
+        });
     }
     take(region, 1, _fstate, u"<state>");
     take(site, 1, _fHTTP, u"<fHTTP>");

@@ -25,8 +25,8 @@ RunResult harvexa(const QStringList& arguments)
     process.start(Program, arguments);
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 QList<QByteArray> linesOf(const QByteArray& out)
@@ -85,7 +85,8 @@ void ExtractCommandTest::samplePagesInOrder()
     QVERIFY(lines.at(13).startsWith("\"Castro Corner Pizza\",\"(415) 555-0112\",\"304 Judah St\""));
     QVERIFY(lines.at(24).startsWith("\"Bernal Heights Pies\",\"(415) 555-0122\",\"474 Howard St\""));
     // Microdata ZIP codes carry a no-break space, written as UTF-8.
-    QVERIFY(run.out.contains("\"\xC2\xA0" "94122\""));
+    QVERIFY(run.out.contains("\"\xC2\xA0"
+                             "94122\""));
 }
 
 void ExtractCommandTest::baseAddressResolvesLinks_data()
@@ -96,10 +97,12 @@ void ExtractCommandTest::baseAddressResolvesLinks_data()
     QTest::newRow("against the page's own address")
         << QStringList{u"--base-url"_s,
                        u"https://www.yellowpages.com/search?search_terms=supermarket&geo_location_terms=Washington%2C%20DC"_s}
-        << QByteArray("\"https://www.yellowpages.com/washington-dc/mip/harris-teeter-470334247?lid=470334247\"");
+        << QByteArray(
+               "\"https://www.yellowpages.com/washington-dc/mip/harris-teeter-470334247?lid=470334247\"");
     QTest::newRow("against the file")
         << QStringList{}
-        << (QByteArray("\"") + QUrl::fromLocalFile(u"/washington-dc/mip/harris-teeter-470334247"_s).toEncoded() +
+        << (QByteArray("\"") +
+            QUrl::fromLocalFile(u"/washington-dc/mip/harris-teeter-470334247"_s).toEncoded() +
             "?lid=470334247\"");
 }
 
@@ -120,8 +123,8 @@ void ExtractCommandTest::unreadableFileStopsTheRun()
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(u"no-such-page.html"_s);
-    const RunResult run = harvexa({u"--extract"_s, Samples + u"results-p3.html"_s, missing,
-                                   Samples + u"results-p1.html"_s});
+    const RunResult run =
+        harvexa({u"--extract"_s, Samples + u"results-p3.html"_s, missing, Samples + u"results-p1.html"_s});
 
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(linesOf(run.out).size(), countOf(Samples + u"results-p3.html"_s, "class=\"info\"") + 1);

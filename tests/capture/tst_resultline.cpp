@@ -40,10 +40,12 @@ void ResultLineTest::resultLine_data()
     QTest::newRow("empty record") << QString() << EmptyLine;
     QTest::newRow("fields in column order")
         << u"business-namename: Acme\r\nYPage: https://yp.example/mip/acme\r\nphone: (415) 555-0100\r\n"
-           u"street-address: 1 Main St\r\nlocality: San Francisco\r\nadr: 1 Main St, San Francisco, CA 94110\r\n"
+           u"street-address: 1 Main St\r\nlocality: San Francisco\r\nadr: 1 Main St, San Francisco, CA "
+           u"94110\r\n"
            u"track-visit-website: http://acme.example/\r\ncategories: PizzaBars\r\n"
            u"email: <a href=\"mailto:hi@acme.example\">Mail</a>\r\n"_s
-        << u"\"Acme\",\"(415) 555-0100\",\"1 Main St\",\"94110\",\"San Francisco\",\"CA\",\"http://acme.example/\","
+        << u"\"Acme\",\"(415) 555-0100\",\"1 Main St\",\"94110\",\"San "
+           u"Francisco\",\"CA\",\"http://acme.example/\","
            u"\"https://yp.example/mip/acme\",\"hi@acme.example\",\"\",\"\",\"Pizza, Bars\""_s;
     QTest::newRow("ZIP from microdata keeps its no-break space")
         << u"<span itemprop=\"postalCode\">20002</span>"_s

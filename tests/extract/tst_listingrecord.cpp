@@ -13,8 +13,8 @@ namespace {
 // The fields of a result line, in column order, as one comparable value.
 QStringList resultFields(const TYellowPagesEntry& e)
 {
-    return {e.fNameOnly(), e.fPhone(), e.fStreet(), e.fZIP(),      e.fCity(),      e.fstate(),
-            e.fHTTP(),     e.fYPHTTP(), e.fEmail(), e.flongitude(), e.flatitude(), e.fProducts()};
+    return {e.fNameOnly(), e.fPhone(),  e.fStreet(), e.fZIP(),       e.fCity(),     e.fstate(),
+            e.fHTTP(),     e.fYPHTTP(), e.fEmail(),  e.flongitude(), e.flatitude(), e.fProducts()};
 }
 
 QString nbsp(const QString& text)
@@ -146,9 +146,10 @@ void ListingRecordTest::parsesFields()
 
 void ListingRecordTest::marksTakenValuesInWorkingText()
 {
-    TYellowPagesEntry entry(u"phone: (415) 555-0100\r\npostalCode: 94110\r\nregion: CA\r\nsite: http://a.example\r\n"
-                            u"locality: Reno\r\nstreet-address: 1 Main St\r\nmail me: bob@acme.example or "
-                            u"bob@acme.example\r\n"_s);
+    TYellowPagesEntry entry(
+        u"phone: (415) 555-0100\r\npostalCode: 94110\r\nregion: CA\r\nsite: http://a.example\r\n"
+        u"locality: Reno\r\nstreet-address: 1 Main St\r\nmail me: bob@acme.example or "
+        u"bob@acme.example\r\n"_s);
     entry.Execute();
 
     QCOMPARE(entry.fFullEntry(), u"<PHONE>\r\n<ZIP>\r\nr<state>\r\n<fHTTP>\r\n<CITY>\r\n<STREET>\r\n"
@@ -161,17 +162,17 @@ void ListingRecordTest::microdataBecomesLines_data()
     QTest::addColumn<QString>("block");
     QTest::addColumn<QString>("workingText");
 
-    QTest::newRow("quoted attribute")
-        << u"<div itemprop=\"telephone\">(202) 589-0351</div>"_s << u"<div \ntelephone: (202) 589-0351\n/div>"_s;
+    QTest::newRow("quoted attribute") << u"<div itemprop=\"telephone\">(202) 589-0351</div>"_s
+                                      << u"<div \ntelephone: (202) 589-0351\n/div>"_s;
     QTest::newRow("further attributes stay in the name")
         << u"<span itemprop=\"streetAddress\" class=\"street-address\">1201 1st St NE</span>"_s
         << u"<span \nstreetAddress\" class=\"street-address: 1201 1st St NE\n/span>"_s;
     QTest::newRow("unquoted attribute, upper-case name")
         << u"<b ITEMPROP=name>Bob</b>"_s << u"<b \nname: Bob\n/b>"_s;
-    QTest::newRow("value ends at a slash")
-        << u"<i itemprop=\"x\">a/b</i>"_s << u"<i \nx: a\nb</i>"_s;
+    QTest::newRow("value ends at a slash") << u"<i itemprop=\"x\">a/b</i>"_s << u"<i \nx: a\nb</i>"_s;
     QTest::newRow("nested element is taken into the value")
-        << u"<p itemprop=\"address\"><span>1 Main</span></p>"_s << u"<p \naddress: <span>1 Main\n/span></p>"_s;
+        << u"<p itemprop=\"address\"><span>1 Main</span></p>"_s
+        << u"<p \naddress: <span>1 Main\n/span></p>"_s;
     QTest::newRow("no closing bracket on the line")
         << u"<p itemprop=\"address\"\r\n>x</p>"_s << u"<p itemprop=\"address\"\r\n>x</p>"_s;
     QTest::newRow("two attributes on one line")

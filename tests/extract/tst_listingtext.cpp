@@ -48,22 +48,24 @@ void ListingTextTest::pageText_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("expected");
 
-    const QString listing = u"<div class=\"info\"><a class=\"business-name\" href=\"/mip/acme-1\">Acme Pizza</a>"
-                            u"<div class=\"phones phone primary\">(415) 555-0100</div>"
-                            u"<span class=\"street-address\">1 Main St</span></div>"_s;
-    QTest::newRow("one listing container") << listing
-                                           << u"-+§+--+-+- org: Acme Pizza(415) 555-01001 Main St\r\n"_s +
-                                                  listing +
-                                                  u"\r\n"
-                                                  u"business-namenameH: <a class=\"business-name\" "
-                                                  u"href=\"/mip/acme-1\">Acme Pizza</a>\r\n"
-                                                  u"business-namename: Acme Pizza\r\n"
-                                                  u"YPage: https://www.yellowpages.com/mip/acme-1\r\n"
-                                                  u"business-name: Acme Pizza\r\n"
-                                                  u"phones phone primary: (415) 555-0100\r\n"
-                                                  u"street-address: 1 Main St\r\n"_s;
+    const QString listing =
+        u"<div class=\"info\"><a class=\"business-name\" href=\"/mip/acme-1\">Acme Pizza</a>"
+        u"<div class=\"phones phone primary\">(415) 555-0100</div>"
+        u"<span class=\"street-address\">1 Main St</span></div>"_s;
+    QTest::newRow("one listing container")
+        << listing
+        << u"-+§+--+-+- org: Acme Pizza(415) 555-01001 Main St\r\n"_s + listing +
+               u"\r\n"
+               u"business-namenameH: <a class=\"business-name\" "
+               u"href=\"/mip/acme-1\">Acme Pizza</a>\r\n"
+               u"business-namename: Acme Pizza\r\n"
+               u"YPage: https://www.yellowpages.com/mip/acme-1\r\n"
+               u"business-name: Acme Pizza\r\n"
+               u"phones phone primary: (415) 555-0100\r\n"
+               u"street-address: 1 Main St\r\n"_s;
 
-    QTest::newRow("no recognised element") << u"<div class=\"result\"><p>Nothing here</p></div>"_s << QString();
+    QTest::newRow("no recognised element")
+        << u"<div class=\"result\"><p>Nothing here</p></div>"_s << QString();
     QTest::newRow("class names must match whole and in case")
         << u"<b class=\"Phone\">1</b><b class=\"phone x\">2</b><b class=\"phone phones primary\">3</b>"
            u"<b class=\" phone\">4</b><b class=\"INFO\">5</b>"_s
@@ -121,7 +123,8 @@ void ListingTextTest::failures()
         QCOMPARE(error.message(), u"Can't find <body> element"_s);
     }
 
-    const auto notALink = page(u"<div class=\"info\">x</div><span class=\"track-visit-website\">Website</span>"_s);
+    const auto notALink =
+        page(u"<div class=\"info\">x</div><span class=\"track-visit-website\">Website</span>"_s);
     QVERIFY_THROWS_EXCEPTION(hvx::EngineError, hvx::ExtractListingText(notALink.get()));
 }
 

@@ -33,11 +33,13 @@ void NextPageTest::findsNextLink_data()
         << u"<a href=\"/1\">Next \u203A</a><a href=\"/2\"><img src=\"/img/right_single_arrow.gif\"></a>"_s
         << u"https://www.yellowpages.com/2"_s;
     QTest::newRow("arrow name in an attribute")
-        << u"<a href=\"/3\" data-icon=\"right_single_arrow.gif\">Forward</a>"_s << u"https://www.yellowpages.com/3"_s;
+        << u"<a href=\"/3\" data-icon=\"right_single_arrow.gif\">Forward</a>"_s
+        << u"https://www.yellowpages.com/3"_s;
     QTest::newRow("arrow name in another case does not count")
         << u"<a href=\"/3\" data-icon=\"Right_Single_Arrow.gif\">Forward</a>"_s << QString();
     QTest::newRow("only links count")
-        << u"<span>Next</span><button>Next</button><div><img src=\"right_single_arrow.gif\"></div>"_s << QString();
+        << u"<span>Next</span><button>Next</button><div><img src=\"right_single_arrow.gif\"></div>"_s
+        << QString();
     QTest::newRow("text of a link with inner markup")
         << u"<a class=\"next ajax-page\" href=\"/search?page=2\"><span>Next</span></a>"_s
         << u"https://www.yellowpages.com/search?page=2"_s;
@@ -49,9 +51,9 @@ void NextPageTest::findsNextLink()
     QFETCH(QString, body);
     QFETCH(QString, clickedAddress);
 
-    const auto document = hvx::StaticHtmlDocument::parse(
-        (u"<html><body>"_s + body + u"</body></html>"_s).toUtf8(),
-        QUrl(u"https://www.yellowpages.com/search?search_terms=pizza"_s));
+    const auto document =
+        hvx::StaticHtmlDocument::parse((u"<html><body>"_s + body + u"</body></html>"_s).toUtf8(),
+                                       QUrl(u"https://www.yellowpages.com/search?search_terms=pizza"_s));
     QElapsedTimer clock;
     clock.start();
 

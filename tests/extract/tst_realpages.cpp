@@ -15,7 +15,20 @@ namespace {
 
 const QString RealPages = QStringLiteral(HVX_FIXTURES_DIR "/real/");
 
-enum Column { Name, Phone, Street, Zip, City, State, Site, ListingPage, Email, Longitude, Latitude, Categories };
+enum Column {
+    Name,
+    Phone,
+    Street,
+    Zip,
+    City,
+    State,
+    Site,
+    ListingPage,
+    Email,
+    Longitude,
+    Latitude,
+    Categories
+};
 
 std::unique_ptr<hvx::StaticHtmlDocument> loadPage(const QString& name)
 {
@@ -73,7 +86,8 @@ QList<ListingOnPage> listingsOnPage(hvx::HtmlDocument& document)
             if (className == u"business-name" && listing.name.isNull()) {
                 listing.name = element->innerText();
                 listing.listingPage = element->link()->href();
-            } else if ((className == u"phone" || className == u"phones phone primary") && listing.phone.isNull()) {
+            } else if ((className == u"phone" || className == u"phones phone primary") &&
+                       listing.phone.isNull()) {
                 listing.phone = element->innerText();
             }
         }
@@ -142,52 +156,55 @@ void RealPagesTest::wholeLines_data()
     // puts first; the ZIP carries its no-break space and the city keeps the markup's entity.
     QTest::newRow("2017 first listing")
         << u"search_supermarket_washingtondc_2017_p1"_s << 1
-        << QStringList{u"Harris Teeter"_s,
-                       u"(202) 589-0351"_s,
-                       u"1201 1st St NE"_s,
-                       u"\u00A020002"_s,
-                       u"Washington,&nbsp;"_s,
-                       u"DC"_s,
-                       u"http://www.harristeeter.com/"_s,
-                       u"https://www.yellowpages.com/washington-dc/mip/harris-teeter-470334247?lid=470334247"_s,
-                       {},
-                       {},
-                       {},
-                       u"Supermarkets & Super Stores, Pharmacies"_s};
+        << QStringList{
+               u"Harris Teeter"_s,
+               u"(202) 589-0351"_s,
+               u"1201 1st St NE"_s,
+               u"\u00A020002"_s,
+               u"Washington,&nbsp;"_s,
+               u"DC"_s,
+               u"http://www.harristeeter.com/"_s,
+               u"https://www.yellowpages.com/washington-dc/mip/harris-teeter-470334247?lid=470334247"_s,
+               {},
+               {},
+               {},
+               u"Supermarkets & Super Stores, Pharmacies"_s};
     // Street and locality as separate elements: the locality text is the city column whole; the one-line
     // address rule finds no state on the street line.
     QTest::newRow("2022 listing with street and locality")
         << u"search_interiordesigners_atlanta_2022_p1"_s << 2
-        << QStringList{u"Fowler Design Associates Inc"_s,
-                       u"(404) 592-8189"_s,
-                       u"1718 Peachtree St NW Ste 995"_s,
-                       {},
-                       u"Atlanta, GA 30309"_s,
-                       {},
-                       u"http://www.fowlerdesignassociates.com/"_s,
-                       u"https://www.yellowpages.com/atlanta-ga/mip/"
-                       u"fowler-design-associates-inc-451200581?lid=1002085759348"_s,
-                       {},
-                       {},
-                       {},
-                       u"Interior Designers & Decorators, Facilities & Space Planning Consultants, Architects"_s};
+        << QStringList{
+               u"Fowler Design Associates Inc"_s,
+               u"(404) 592-8189"_s,
+               u"1718 Peachtree St NW Ste 995"_s,
+               {},
+               u"Atlanta, GA 30309"_s,
+               {},
+               u"http://www.fowlerdesignassociates.com/"_s,
+               u"https://www.yellowpages.com/atlanta-ga/mip/"
+               u"fowler-design-associates-inc-451200581?lid=1002085759348"_s,
+               {},
+               {},
+               {},
+               u"Interior Designers & Decorators, Facilities & Space Planning Consultants, Architects"_s};
     // An ad: flat "phone" and a one-line "adr" that ends in state and ZIP.
     QTest::newRow("2023 first ad")
         << u"search_pizzeria_sanfrancisco_2023_p1"_s << 1
-        << QStringList{u"Little Joe's Pizza"_s,
-                       u"(415) 333-3684"_s,
-                       {},
-                       u"94112"_s,
-                       {},
-                       u"CA"_s,
-                       {},
-                       u"https://www.yellowpages.com/san-francisco-ca/mip/little-joes-pizza-461713663?lid=1002063125113"_s,
-                       {},
-                       {},
-                       {},
-                       u"Pizza, Tourist Information & Attractions, Mexican & Latin American Grocery Stores"_s};
-    QTest::newRow("blocked visitor: one empty line") << u"blocked_cloudflare_www_yellowpages_com"_s << 0
-                                                     << QStringList(hvx::ResultFieldCount);
+        << QStringList{
+               u"Little Joe's Pizza"_s,
+               u"(415) 333-3684"_s,
+               {},
+               u"94112"_s,
+               {},
+               u"CA"_s,
+               {},
+               u"https://www.yellowpages.com/san-francisco-ca/mip/little-joes-pizza-461713663?lid=1002063125113"_s,
+               {},
+               {},
+               {},
+               u"Pizza, Tourist Information & Attractions, Mexican & Latin American Grocery Stores"_s};
+    QTest::newRow("blocked visitor: one empty line")
+        << u"blocked_cloudflare_www_yellowpages_com"_s << 0 << QStringList(hvx::ResultFieldCount);
 }
 
 void RealPagesTest::wholeLines()

@@ -55,8 +55,8 @@ void TextHelpersTest::extractEmail_data()
     QTest::newRow("none") << u"call us"_s << QString();
     QTest::newRow("two addresses: the first") << u"a@b.com or c@d.org"_s << u"a@b.com"_s;
     QTest::newRow("no dot after the at sign") << u"user@localhost"_s << QString();
-    QTest::newRow("longest run before the at sign") << u"mailto:first.last-1_x@mail.acme.example\">"_s
-                                                    << u"first.last-1_x@mail.acme.example"_s;
+    QTest::newRow("longest run before the at sign")
+        << u"mailto:first.last-1_x@mail.acme.example\">"_s << u"first.last-1_x@mail.acme.example"_s;
     QTest::newRow("image name") << u"<img src=\"/i/logo@2x.png\">"_s << u"logo@2x.png"_s;
     QTest::newRow("non-ASCII letters end the name") << u"jürgen@web.de"_s << u"rgen@web.de"_s;
     QTest::newRow("non-ASCII digits are no digits") << u"\u0661\u0662@x.com"_s << QString();
