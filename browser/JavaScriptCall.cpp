@@ -1,0 +1,90 @@
+#include "JavaScriptCall.h"
+
+#include <browser/HtmlEngine.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace hvx {
+
+namespace {
+
+const QString& helperLibrary()
+{
+    static const QString source = [] {
+        QFile file(u":/js/dom.js"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("The page helpers are missing from the program's resources");
+        return QString::fromUtf8(file.readAll());
+    }();
+    return source;
+}
+
+// The helpers are installed once per document (each document gets a fresh world); every call wraps
+// its result so that a JavaScript exception comes back with its message.
+QString callScript(const QString& function, const QJsonArray& arguments)
+{
+    const QString json = QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+    return u"(function () { const helpers = window.__harvexaDom || (window.__harvexaDom = "_s +
+           helperLibrary() + u"); try { return { ok: true, value: helpers['"_s + function +
+           u"'].apply(null, "_s + json +
+           u") }; } catch (e) { return { ok: false, error: String(e && e.message || e) }; } })()"_s;
+}
+
+struct PendingCall {
+    bool answered = false;
+    QVariant result;
+};
+
+} // namespace
+
+QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments,
+                        int timeoutMs)
+{
+    QPointer<QWebEnginePage> guard(page);
+    if (!guard)
+        throw EngineError(u"There is no page to read"_s);
+
+    auto pending = std::make_shared<PendingCall>();
+    QEventLoop loop;
+    QPointer<QEventLoop> loopGuard(&loop);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
+
+    // The callback may come after we gave up waiting: it only touches what it owns or guards.
+    page->runJavaScript(callScript(function, arguments), QWebEngineScript::ApplicationWorld,
+                        [pending, loopGuard](const QVariant& value) {
+                            pending->answered = true;
+                            pending->result = value;
+                            if (loopGuard)
+                                loopGuard->quit();
+                        });
+    if (!pending->answered) {
+        deadline.start(timeoutMs);
+        loop.exec(QEventLoop::AllEvents);
+    }
+
+    if (!guard)
+        throw EngineError(u"The page was closed while it was being read"_s);
+    if (!pending->answered)
+        throw EngineError(u"The page did not answer within %1 seconds"_s.arg(timeoutMs / 1000));
+    const QVariantMap answer = pending->result.toMap();
+    if (!answer.value(u"ok"_s).toBool()) {
+        const QString error = answer.value(u"error"_s).toString();
+        throw EngineError(error.isEmpty() ? u"The page could not be read"_s : error);
+    }
+    return answer.value(u"value"_s);
+}
+
+} // namespace hvx

@@ -1,0 +1,21 @@
+#pragma once
+
+// Synchronous calls into a live page's JavaScript, for code that reads the page step by step on the
+// GUI thread. Each call runs a nested event loop until the page answers; the page may be destroyed
+// meanwhile (the user navigates, closes, a capture stops), which is an engine error, never a crash.
+
+#include <QJsonArray>
+#include <QString>
+#include <QVariant>
+
+class QWebEnginePage;
+
+namespace hvx {
+
+// Calls `function` of our page helpers (resources/js/dom.js) with `arguments`, passed as JSON, in the
+// application's own JavaScript world, and returns its result. Throws EngineError when the page is
+// gone, does not answer within `timeoutMs`, or the helper throws (with its message).
+QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments = {},
+                        int timeoutMs = 15000);
+
+} // namespace hvx

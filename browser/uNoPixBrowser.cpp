@@ -1,0 +1,146 @@
+#include "uNoPixBrowser.h"
+
+#include <browser/WebEngineHtmlEngine.h>
+
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace hvx {
+
+// The page side of the browser: tells the view about every navigation before it starts and keeps
+// JavaScript dialogs away while the browser is silent.
+class NoPixPage final : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    NoPixPage(const TNoPixWebBrowser& browser, QObject* parent) : QWebEnginePage(parent), m_browser(browser)
+    {}
+
+signals:
+    void navigationRequested(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame)
+            emit navigationRequested(url);
+        return true;
+    }
+    void javaScriptAlert(const QUrl& origin, const QString& text) override
+    {
+        if (!m_browser.Silent())
+            QWebEnginePage::javaScriptAlert(origin, text);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override
+    {
+        return m_browser.Silent() ? false : QWebEnginePage::javaScriptConfirm(origin, text);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
+                          QString* result) override
+    {
+        return m_browser.Silent() ? false : QWebEnginePage::javaScriptPrompt(origin, text, value, result);
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
+    {
+        // Result pages log plenty; none of it concerns the user.
+    }
+
+private:
+    const TNoPixWebBrowser& m_browser;
+};
+
+TNoPixWebBrowser::TNoPixWebBrowser(QWidget* parent)
+    : QWebEngineView(parent), m_page(new NoPixPage(*this, this))
+{
+    setPage(m_page);
+    m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, m_imageEnabled);
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    connectPage();
+}
+
+TNoPixWebBrowser::~TNoPixWebBrowser() = default;
+
+void TNoPixWebBrowser::connectPage()
+{
+    connect(m_page, &NoPixPage::navigationRequested, this, &TNoPixWebBrowser::BeforeNavigate2);
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        emit NavigateComplete2(url);
+        reportHistoryState();
+    });
+    connect(m_page, &QWebEnginePage::loadProgress, this,
+            [this](int progress) { emit ProgressChange(progress, 100); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        reportHistoryState();
+        emit DocumentComplete(ok);
+        emit DownloadComplete();
+    });
+    connect(m_page, &QWebEnginePage::linkHovered, this, &TNoPixWebBrowser::StatusTextChange);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &TNoPixWebBrowser::TitleChange);
+
+    // The browser never saves a file: a download is refused and the page stays as it is.
+    connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest* download) {
+                if (download->page() != m_page)
+                    return;
+                download->cancel();
+                emit FileDownload(download->url());
+            });
+}
+
+void TNoPixWebBrowser::reportHistoryState()
+{
+    emit CommandStateChange(1, history()->canGoForward());
+    emit CommandStateChange(2, history()->canGoBack());
+}
+
+void TNoPixWebBrowser::SetImageEnabled(bool value)
+{
+    if (!HasDocument())
+        return;
+    m_imageEnabled = value;
+    SetSilent(true);
+    const QString address = LocationURL();
+    // The engine decides on images when a page loads, so the page is loaded again under the new
+    // setting, by its address alone (a page reached by a form is requested without its form data).
+    m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, value);
+    Navigate(address);
+}
+
+QVariant TNoPixWebBrowser::AmbientDownloadControl() const
+{
+    if (m_imageEnabled)
+        return QVariant::fromValue(DownloadControlImagesOn);
+    return QVariant::fromValue(DownloadControlImagesOff);
+}
+
+void TNoPixWebBrowser::Navigate(const QString& address)
+{
+    load(QUrl(address));
+}
+
+QString TNoPixWebBrowser::LocationURL() const
+{
+    const QUrl url = m_page->url();
+    return url.isEmpty() ? u"about:blank"_s : url.toString(QUrl::FullyEncoded);
+}
+
+bool TNoPixWebBrowser::HasDocument() const
+{
+    return !m_page->url().isEmpty();
+}
+
+std::unique_ptr<HtmlDocument> TNoPixWebBrowser::Document()
+{
+    if (!HasDocument())
+        return nullptr;
+    return WebEngineHtmlDocument::read(m_page);
+}
+
+} // namespace hvx
+
+#include "uNoPixBrowser.moc"

@@ -1,0 +1,74 @@
+#pragma once
+
+// The one browser the program drives: a Qt WebEngine view that can load pages with or without their
+// images, keeps engine dialogs away while silent, refuses every file download, and reports what
+// happens to its page through the events the main window handles.
+
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace hvx {
+
+class HtmlDocument;
+class NoPixPage;
+
+class TNoPixWebBrowser final : public QWebEngineView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TNoPixWebBrowser)
+    Q_PROPERTY(bool ImageEnabled READ ImageEnabled WRITE SetImageEnabled)
+
+public:
+    // The answers to the engine's download-control question: images on, images off. They are fixed
+    // constants; both carry the images flag.
+    static constexpr quint32 DownloadControlImagesOn = 0x3FFFF890;
+    static constexpr qint32 DownloadControlImagesOff = 0x40000DF0;
+
+    explicit TNoPixWebBrowser(QWidget* parent = nullptr);
+    ~TNoPixWebBrowser() override;
+
+    bool ImageEnabled() const { return m_imageEnabled; }
+    // Switches the images of pages on or off and reloads the current page by a plain navigation to
+    // its address. Without a document nothing changes.
+    void SetImageEnabled(bool value);
+    // The download-control answer for the current setting: an unsigned value with images on, a
+    // signed one with images off.
+    QVariant AmbientDownloadControl() const;
+
+    bool Silent() const { return m_silent; }
+    // Silent: no JavaScript alert, confirm or prompt ever shows.
+    void SetSilent(bool silent) { m_silent = silent; }
+
+    // Starts loading an address and returns at once.
+    void Navigate(const QString& address);
+    // The address of the top-level page; "about:blank" for a blank page or one loaded from memory.
+    QString LocationURL() const;
+    // Whether a document has been loaded at all (false before the first navigation).
+    bool HasDocument() const;
+    // The current document, read afresh; nullptr while there is none. Throws EngineError when the
+    // page cannot be read.
+    std::unique_ptr<HtmlDocument> Document();
+
+signals:
+    void BeforeNavigate2(const QUrl& url);
+    void NavigateComplete2(const QUrl& url);
+    void DocumentComplete(bool ok);
+    void DownloadComplete();
+    // Command 1: forward, command 2: back.
+    void CommandStateChange(int command, bool enabled);
+    // A file download the page asked for and that was refused.
+    void FileDownload(const QUrl& url);
+    void ProgressChange(int progress, int progressMax);
+    void StatusTextChange(const QString& text);
+    void TitleChange(const QString& title);
+
+private:
+    void connectPage();
+    void reportHistoryState();
+
+    NoPixPage* m_page = nullptr;
+    bool m_imageEnabled = true;
+    bool m_silent = true;
+};
+
+} // namespace hvx
