@@ -81,8 +81,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            m_milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime(); // every run is in ms
+        // With repetitions, the mean stands for the page; a single run stands for itself.
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                m_milliseconds.try_emplace(run.run_name.str(), run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "mean")
+                m_milliseconds[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
     }
     double milliseconds(const std::string& name) const
     {
