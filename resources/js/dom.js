@@ -8,6 +8,7 @@
     'use strict';
 
     const MaxSnapshots = 8;
+    const BodyStyleProperties = ['borderStyle', 'overflow'];
     const snapshots = new Map();
     let nextId = 1;
 
@@ -76,6 +77,22 @@
 
         click(id, index) {
             element(id, index).click();
+            return true;
+        },
+
+        // Writes one inline style property of the body (the display options the window applies after
+        // every load); false when the document has no body, as an SVG or XML document.
+        setBodyStyle(property, value) {
+            if (!BodyStyleProperties.includes(property))
+                throw new Error('Unknown body style ' + property);
+            if (!document.body)
+                return false;
+            document.body.style[property] = value;
+            return true;
+        },
+
+        focusWindow() {
+            window.focus();
             return true;
         },
     };
