@@ -1,5 +1,6 @@
 #include "ExtractCommand.h"
 
+#include <app/ErrorReport.h>
 #include <browser/StaticHtmlEngine.h>
 #include <capture/ResultLine.h>
 #include <extract/ListingText.h>
@@ -19,15 +20,6 @@ void writeLine(QIODevice& device, const QString& line)
 {
     device.write(line.toUtf8());
     device.write("\r\n", 2);
-}
-
-QString errorMessage(const std::exception& error)
-{
-    if (const auto* engineError = dynamic_cast<const EngineError*>(&error))
-        return engineError->message();
-    if (const auto* extractionError = dynamic_cast<const ExtractionError*>(&error))
-        return extractionError->message();
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -52,7 +44,7 @@ int ExtractCommand::run(QIODevice& out, QIODevice& err) const
             for (const QString& line : lines)
                 writeLine(out, line);
         } catch (const std::exception& error) {
-            writeLine(err, u"harvexa: %1: %2"_s.arg(path, errorMessage(error)));
+            writeLine(err, u"harvexa: %1: %2"_s.arg(path, ErrorText(error)));
             return 1;
         }
     }

@@ -1,5 +1,8 @@
 #include <app/ExtractCommand.h>
+#include <app/Sites.h>
+#include <app/Startup.h>
 #include <app/uHarvexa2.h>
+#include <platform/FloatingPoint.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,6 +21,15 @@ struct Options {
         u"extract"_s, u"Write the result lines of the saved result pages FILE... to standard output."_s};
     QCommandLineOption baseUrl{
         u"base-url"_s, u"The address the saved pages came from; their links resolve against it."_s, u"URL"_s};
+    QCommandLineOption directorySite{
+        u"directory-site"_s,
+        u"The directory's host (default www.yellowpages.com; also HARVEXA_DIRECTORY_SITE). "
+        u"A scheme and port may be given: http://127.0.0.1:8080"_s,
+        u"HOST"_s};
+    QCommandLineOption productSite{
+        u"product-site"_s,
+        u"The product web site (default https://www.harvexa.example; also HARVEXA_PRODUCT_SITE)."_s,
+        u"URL"_s};
 };
 
 void describe(QCommandLineParser& parser, const Options& options)
@@ -27,6 +39,8 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addVersionOption();
     parser.addOption(options.extract);
     parser.addOption(options.baseUrl);
+    parser.addOption(options.directorySite);
+    parser.addOption(options.productSite);
     parser.addPositionalArgument(u"FILE"_s, u"Saved result pages (with --extract)."_s, u"[FILE...]"_s);
 }
 
@@ -106,6 +120,8 @@ int runWindow(int argc, char* argv[])
                    stderr);
         return 1;
     }
+    hvx::PrepareWebEngine();
+    hvx::SetFpuControlWord(0x133F);
     QApplication app(argc, argv);
     nameApplication();
 
@@ -118,13 +134,11 @@ int runWindow(int argc, char* argv[])
         return 1;
     }
 
-    // Start-up steps that come before the window: the browser engine's set-up.
+    // joins with the appearance: the start style "Amethyst Kamri"
 
-    hvx::TfrmMyBrowser window;
-
-    // Start-up steps that need the window: settings, welcome and start page.
-
-    window.showMaximized();
+    hvx::TfrmMyBrowser window(
+        hvx::Sites::fromEnvironment(parser.value(options.directorySite), parser.value(options.productSite)));
+    window.FormCreate();
     return app.exec();
 }
 

@@ -1,10 +1,23 @@
+#include <app/BrowserNavigation.h>
+#include <app/ErrorReport.h>
+#include <app/FixedTexts.h>
 #include <app/MainWindowLayout.h>
 #include <app/uHarvexa2.h>
+#include <app/uSplashScreen.h>
+#include <browser/EngineVersionMode.h>
+#include <browser/uNoPixBrowser.h>
+#include <platform/Dialogs.h>
+#include <platform/FloatingPoint.h>
+#include <platform/Pumping.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -22,7 +35,7 @@ constexpr QSize LayoutClientSize(1122, 642);
 
 } // namespace
 
-TfrmMyBrowser::TfrmMyBrowser(QWidget* parent) : QMainWindow(parent)
+TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent) : QMainWindow(parent), m_sites(std::move(sites))
 {
     setObjectName(u"frmMyBrowser"_s);
     setWindowTitle(u"HVX "_s);
@@ -40,7 +53,80 @@ TfrmMyBrowser::TfrmMyBrowser(QWidget* parent) : QMainWindow(parent)
                                         screen->availableGeometry()));
 }
 
-TfrmMyBrowser::~TfrmMyBrowser() = default;
+TfrmMyBrowser::~TfrmMyBrowser()
+{
+    // The navigation listens to the browser: it goes first, then the browser, then the status window.
+    m_navigation.reset();
+    delete m_Webbrowser1;
+    delete m_splashScreen;
+}
+
+void TfrmMyBrowser::FormCreate()
+{
+    const MainWindowLayout& c = *m_controls;
+
+    RegisterEngineVersionMode(this);
+    SetFpuControlWord(0x133F);
+    // joins with the update notice: the page data collector's pass and the update check
+    createBrowser();
+    showMaximized();
+    c.lbCountry()->setText(texts::CountryLabel);
+    m_Webbrowser1->Navigate(m_sites.productAddress(u"/welcome.html"_s));
+    m_splashScreen = new TfrmSplashScreen(this);
+    WaitPumping(500);
+
+    const QString sampleSearch = m_sites.sampleSearchAddress();
+    c.Goto1()->setStatusTip(sampleSearch);
+    c.Goto1()->setToolTip(sampleSearch);
+    c.Goto1()->setText(u"Go to "_s + m_sites.directoryHost());
+    c.ToolbtnHVX()->setText(texts::EditionCode);
+    c.edURL()->setText(sampleSearch);
+    setWindowTitle(texts::WindowTitleAtStart);
+    c.mmResults()->clear();
+    c.PageControl1()->setCurrentWidget(c.tbResults());
+    // joins with the settings (splitter, style, width, pause) and the start page
+}
+
+void TfrmMyBrowser::createBrowser()
+{
+    m_Webbrowser1 = new TNoPixWebBrowser(m_controls->BrowserHost());
+    m_Webbrowser1->setObjectName(u"Webbrowser1"_s);
+    m_controls->BrowserHost()->layout()->addWidget(m_Webbrowser1);
+    m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_Webbrowser1, m_sites);
+    m_Webbrowser1->SetSilent(true);
+    m_Webbrowser1->show();
+}
+
+void TfrmMyBrowser::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmMyBrowser::FormShow()
+{
+    SetFpuControlWord(0x1332);
+    // joins with the appearance: the layout of the results panel for the window's width
+}
+
+void TfrmMyBrowser::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TfrmMyBrowser::FormCloseQuery()
+{
+    // The goodbye page is only asked for: closing does not wait for it to load.
+    if (m_Webbrowser1)
+        m_Webbrowser1->Navigate(m_sites.productAddress(u"/goodbye.html"_s));
+    // joins with the settings: the split setting is stored here
+    WaitPumping(500);
+    return true;
+}
 
 void TfrmMyBrowser::connectCommands()
 {
@@ -134,27 +220,32 @@ void TfrmMyBrowser::PageControl1Change(int index)
 
 void TfrmMyBrowser::btnGoClick()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->go();
 }
 
 void TfrmMyBrowser::ToolbtnBackClick()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->back();
 }
 
 void TfrmMyBrowser::ToolBtnForwardClick()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->forward();
 }
 
 void TfrmMyBrowser::ToolBtnStopClick()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->stop();
 }
 
 void TfrmMyBrowser::ToolBtnRefreshClick()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->refresh();
 }
 
 void TfrmMyBrowser::ToolBtnHomeClick()
@@ -164,22 +255,34 @@ void TfrmMyBrowser::ToolBtnHomeClick()
 
 void TfrmMyBrowser::ToolbtnHVXClick()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->openSampleSearch();
 }
 
 void TfrmMyBrowser::btnPixClick()
 {
-    // joins with the browser control's image switch
+    if (!m_Webbrowser1)
+        return;
+    try {
+        m_Webbrowser1->SetImageEnabled(!m_Webbrowser1->ImageEnabled());
+    } catch (const std::exception& error) {
+        ReportError(this, error);
+    }
+    // Without a page nothing changed: the caption and the pressed look follow the actual state.
+    const bool imagesOn = m_Webbrowser1->ImageEnabled();
+    m_controls->btnPix()->setText(imagesOn ? u"Pix"_s : u"No Pix"_s);
+    m_controls->btnPix()->setChecked(!imagesOn);
 }
 
 void TfrmMyBrowser::PageControlMouseDown(const QPoint& pos)
 {
-    Q_UNUSED(pos) // joins with the browser tabs
+    if (m_navigation)
+        m_navigation->showTabMenu(pos);
 }
 
 void TfrmMyBrowser::CloseTab1Click()
 {
-    // joins with the browser tabs
+    // Only the first page holds a browser, and it can never be closed: the entry stays disabled.
 }
 
 void TfrmMyBrowser::DuplicateTab1Click()
@@ -214,7 +317,8 @@ void TfrmMyBrowser::HVXStartPage1Click()
 
 void TfrmMyBrowser::Goto1Click()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->openGoToAddress();
 }
 
 void TfrmMyBrowser::Exit1Click()
@@ -225,17 +329,22 @@ void TfrmMyBrowser::Exit1Click()
 
 void TfrmMyBrowser::Getsupport1Click()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->openSupportPage();
 }
 
 void TfrmMyBrowser::VisitHVXonline1Click()
 {
-    // joins with navigation
+    if (m_navigation)
+        m_navigation->openProductHomePage();
 }
 
 void TfrmMyBrowser::N9Click()
 {
-    // joins with start-up (the About box)
+    const QString text = texts::ApplicationTitle + u"\r"_s + u"Developed by the HVX Team\r"_s +
+                         m_sites.productHost() + u"\r"_s + QString(36, u'-') + u"\r"_s + u"HVX "_s +
+                         texts::VersionText;
+    ShowMessage(this, MessageKind::Information, text, QMessageBox::Ok);
 }
 
 } // namespace hvx

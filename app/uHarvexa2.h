@@ -5,6 +5,8 @@
 // that raises it. Each handler hands its work to the class that owns that behaviour; the handlers
 // whose behaviour is still to come are empty.
 
+#include <app/Sites.h>
+
 #include <QMainWindow>
 
 #include <memory>
@@ -13,18 +15,30 @@ class QAction;
 
 namespace hvx {
 
+class BrowserNavigation;
 class MainWindowLayout;
+class TfrmSplashScreen;
+class TNoPixWebBrowser;
 
 class TfrmMyBrowser final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmMyBrowser)
 
 public:
-    explicit TfrmMyBrowser(QWidget* parent = nullptr);
+    explicit TfrmMyBrowser(Sites sites = {}, QWidget* parent = nullptr);
+    // Destroys the browser and the status window.
     ~TfrmMyBrowser() override;
+
+    // The start-up sequence: the engine's version mode, the browser, the window shown, the welcome
+    // page, the status window and the start-up texts. Runs once, right after construction.
+    void FormCreate();
 
     // Every control and menu entry of the window, by name.
     const MainWindowLayout& controls() const { return *m_controls; }
+    // The one browser the program drives; null before FormCreate.
+    TNoPixWebBrowser* GetCurrentWB() const { return m_Webbrowser1; }
+    // The status window; null before FormCreate.
+    TfrmSplashScreen* statusWindow() const { return m_splashScreen; }
 
 public slots:
     // Capture tool bar and timer menu.
@@ -67,10 +81,21 @@ public slots:
     void VisitHVXonline1Click();
     void N9Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void connectCommands();
+    void createBrowser();
+    void FormShow();
+    bool FormCloseQuery();
 
+    Sites m_sites;
     std::unique_ptr<MainWindowLayout> m_controls;
+    TNoPixWebBrowser* m_Webbrowser1 = nullptr;
+    TfrmSplashScreen* m_splashScreen = nullptr;
+    std::unique_ptr<BrowserNavigation> m_navigation;
 };
 
 } // namespace hvx

@@ -1,0 +1,179 @@
+#include "BrowserNavigation.h"
+
+#include <app/ErrorReport.h>
+#include <app/MainWindowLayout.h>
+#include <browser/uNoPixBrowser.h>
+#include <platform/FloatingPoint.h>
+#include <web/WBFuncs.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace hvx {
+
+namespace {
+
+// A page marked with this tag holds no browser: it can never be closed and has no tab menu.
+constexpr int PageWithoutBrowser = 2;
+
+int tagOf(const QWidget* page)
+{
+    return page ? page->property("tag").toInt() : 0;
+}
+
+} // namespace
+
+BrowserNavigation::BrowserNavigation(const MainWindowLayout& controls, TNoPixWebBrowser& browser, Sites sites,
+                                     QObject* parent)
+    : QObject(parent), m_controls(controls), m_browser(browser), m_sites(std::move(sites))
+{
+    connectBrowser();
+    m_controls.edURL()->installEventFilter(this);
+}
+
+bool BrowserNavigation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_controls.edURL() && event->type() == QEvent::MouseButtonDblClick) {
+        m_controls.edURL()->selectAll();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BrowserNavigation::connectBrowser()
+{
+    connect(&m_browser, &TNoPixWebBrowser::BeforeNavigate2, this, &BrowserNavigation::beforeNavigate);
+    connect(&m_browser, &TNoPixWebBrowser::CommandStateChange, this, &BrowserNavigation::commandStateChanged);
+    connect(&m_browser, &TNoPixWebBrowser::NavigateComplete2, this, &BrowserNavigation::navigateComplete);
+    connect(&m_browser, &TNoPixWebBrowser::DownloadComplete, this, &BrowserNavigation::downloadComplete);
+}
+
+void BrowserNavigation::go()
+{
+    const QString address = m_controls.edURL()->text();
+    if (address.isEmpty())
+        return;
+    // Like assigning the page's own address: relative to the page shown, nothing added or encoded.
+    if (m_browser.HasDocument()) {
+        const QUrl target = QUrl(m_browser.LocationURL()).resolved(QUrl(address, QUrl::TolerantMode));
+        if (target.isValid())
+            m_browser.Navigate(target.toString(QUrl::FullyEncoded));
+    }
+    try {
+        FocusDocumentWindow(&m_browser);
+    } catch (const std::exception& error) {
+        ReportError(m_controls.edURL()->window(), error);
+    }
+}
+
+void BrowserNavigation::back()
+{
+    BrowserGoBack(&m_browser);
+}
+
+void BrowserNavigation::forward()
+{
+    BrowserGoForward(&m_browser);
+}
+
+void BrowserNavigation::stop()
+{
+    BrowserStop(&m_browser);
+}
+
+void BrowserNavigation::refresh()
+{
+    BrowserRefresh(&m_browser);
+    m_controls.ToolBtnStop()->setEnabled(true);
+}
+
+void BrowserNavigation::openSampleSearch()
+{
+    m_browser.Navigate(m_sites.sampleSearchAddress());
+}
+
+void BrowserNavigation::openGoToAddress()
+{
+    m_browser.Navigate(m_controls.Goto1()->statusTip());
+}
+
+void BrowserNavigation::openSupportPage()
+{
+    m_browser.Navigate(m_sites.productAddress(u"/contact.php"_s));
+}
+
+void BrowserNavigation::openProductHomePage()
+{
+    m_browser.Navigate(m_sites.productAddress(u"/"_s));
+}
+
+void BrowserNavigation::showTabMenu(const QPoint& position)
+{
+    QTabWidget* pages = m_controls.PageControl();
+    const int index = pages->tabBar()->tabAt(position);
+    if (index < 0)
+        return;
+    pages->setCurrentIndex(index);
+    QWidget* page = pages->currentWidget();
+    m_controls.CloseTab1()->setEnabled(tagOf(page) != PageWithoutBrowser && index != 0);
+    m_controls.DuplicateTab1()->setEnabled(page && page->findChild<TNoPixWebBrowser*>() != nullptr);
+    if (tagOf(page) == PageWithoutBrowser)
+        return;
+    m_controls.PCPopup()->popup(QCursor::pos());
+}
+
+void BrowserNavigation::beforeNavigate()
+{
+    SetFpuControlWord(0x133F);
+    m_controls.ToolBtnStop()->setEnabled(true);
+}
+
+void BrowserNavigation::commandStateChanged(int command, bool enabled)
+{
+    if (command == 1)
+        m_controls.ToolBtnForward()->setEnabled(enabled);
+    else if (command == 2)
+        m_controls.ToolbtnBack()->setEnabled(enabled);
+}
+
+void BrowserNavigation::navigateComplete()
+{
+    applyPageDisplayOptions();
+    const QString location = m_browser.LocationURL();
+    if (location != u"about:blank")
+        m_controls.edURL()->setText(location);
+}
+
+void BrowserNavigation::downloadComplete()
+{
+    applyPageDisplayOptions();
+    if (QStatusBar* statusBar = m_controls.edURL()->window()->findChild<QStatusBar*>())
+        statusBar->update();
+    m_controls.ToolBtnStop()->setEnabled(false);
+}
+
+// The options' page is never shown, so in practice this clears any border style and overflow that
+// the page set on its body.
+void BrowserNavigation::applyPageDisplayOptions()
+{
+    try {
+        SetPageBorderStyle(&m_browser, !m_controls.chk3DBorderStyle()->isChecked());
+        SetPageScrollBars(&m_browser, m_controls.chkNoScrollBars()->isChecked());
+    } catch (const std::exception& error) {
+        ReportError(m_controls.edURL()->window(), error);
+    }
+}
+
+} // namespace hvx

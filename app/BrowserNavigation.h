@@ -1,0 +1,60 @@
+#pragma once
+
+// Navigation in the main window: the address bar, the navigation tool bar, the directory and help
+// commands, the tab menu, and the browser's page events that keep the buttons and the address bar
+// up to date.
+
+#include <app/Sites.h>
+
+#include <QObject>
+
+class QPoint;
+class QUrl;
+
+namespace hvx {
+
+class MainWindowLayout;
+class TNoPixWebBrowser;
+
+class BrowserNavigation final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrowserNavigation)
+
+public:
+    BrowserNavigation(const MainWindowLayout& controls, TNoPixWebBrowser& browser, Sites sites,
+                      QObject* parent = nullptr);
+
+    // Loads the address typed in the address bar, resolved against the page shown, exactly as
+    // typed: no scheme is added. An empty address does nothing; so does a browser without a page.
+    void go();
+    void back();
+    void forward();
+    void stop();
+    // A complete reload while Ctrl is held.
+    void refresh();
+    void openSampleSearch();
+    // Loads the address held in the "Go to" entry's hint.
+    void openGoToAddress();
+    void openSupportPage();
+    void openProductHomePage();
+    // A right click on a tab of the browser page control: selects it and offers the tab menu.
+    void showTabMenu(const QPoint& position);
+
+protected:
+    // A double click in the address bar selects the whole address.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectBrowser();
+    void beforeNavigate();
+    void commandStateChanged(int command, bool enabled);
+    void navigateComplete();
+    void downloadComplete();
+    void applyPageDisplayOptions();
+
+    const MainWindowLayout& m_controls;
+    TNoPixWebBrowser& m_browser;
+    Sites m_sites;
+};
+
+} // namespace hvx
