@@ -1,3 +1,4 @@
+#include <app/ErrorReport.h>
 #include <app/ExtractCommand.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -138,7 +140,14 @@ int runWindow(int argc, char* argv[])
 
     hvx::TfrmMyBrowser window(
         hvx::Sites::fromEnvironment(parser.value(options.directorySite), parser.value(options.productSite)));
-    window.FormCreate();
+    try {
+        window.FormCreate();
+    } catch (const std::exception& error) {
+        // The settings store could not be written (a full disk, a read-only home): say so and stop
+        // rather than run half set up.
+        hvx::ReportError(&window, error);
+        return 1;
+    }
     return app.exec();
 }
 
