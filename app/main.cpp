@@ -1,3 +1,4 @@
+#include <app/CaptureCommand.h>
 #include <app/ErrorReport.h>
 #include <app/ExtractCommand.h>
 #include <app/Sites.h>
@@ -9,6 +10,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +35,13 @@ struct Options {
         u"product-site"_s,
         u"The product web site (default https://www.harvexa.example; also HARVEXA_PRODUCT_SITE)."_s,
         u"URL"_s};
+    QCommandLineOption capture{u"capture"_s,
+                               u"Capture the result page at URL and every page after it, without a window."_s,
+                               u"URL"_s};
+    QCommandLineOption output{u"output"_s, u"The CSV file the captured lines go to (with --capture)."_s,
+                              u"FILE"_s};
+    QCommandLineOption pause{
+        u"pause"_s, u"Seconds to wait before the first page (with --capture; default 3)."_s, u"SECONDS"_s};
 };
 
 void describe(QCommandLineParser& parser, const Options& options)
@@ -43,6 +53,9 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addOption(options.baseUrl);
     parser.addOption(options.directorySite);
     parser.addOption(options.productSite);
+    parser.addOption(options.capture);
+    parser.addOption(options.output);
+    parser.addOption(options.pause);
     parser.addPositionalArgument(u"FILE"_s, u"Saved result pages (with --extract)."_s, u"[FILE...]"_s);
 }
 
@@ -114,6 +127,63 @@ int runCommandLine(int argc, char* argv[])
     return hvx::ExtractCommand(files, baseUrl).run(out, err);
 }
 
+bool isCaptureRun(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--capture") == 0 || std::strncmp(argv[i], "--capture=", 10) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The capture without a window: the browser is never shown, so no display is needed.
+int runCapture(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A message box would wait for nobody: what it would say goes to standard error.
+    qputenv("HARVEXA_UNATTENDED", "1");
+    hvx::PrepareWebEngine();
+    hvx::SetFpuControlWord(0x133F);
+    QApplication app(argc, argv);
+    nameApplication();
+
+    QCommandLineParser parser;
+    const Options options;
+    describe(parser, options);
+    parser.process(app);
+
+    const QUrl url = QUrl::fromUserInput(parser.value(options.capture));
+    if (!url.isValid() || url.isRelative()) {
+        std::fprintf(stderr, "harvexa: --capture needs an address, not \"%s\"\n",
+                     qPrintable(parser.value(options.capture)));
+        return 1;
+    }
+    if (!parser.isSet(options.output) || parser.value(options.output).isEmpty()) {
+        std::fputs("harvexa: --capture needs --output FILE\n", stderr);
+        return 1;
+    }
+    quint8 pause = 3;
+    if (parser.isSet(options.pause)) {
+        bool ok = false;
+        const uint value = parser.value(options.pause).toUInt(&ok);
+        if (!ok || value > 255) {
+            std::fprintf(stderr, "harvexa: --pause needs whole seconds from 0 to 255, not \"%s\"\n",
+                         qPrintable(parser.value(options.pause)));
+            return 1;
+        }
+        pause = quint8(value);
+    }
+
+    QFile err;
+    if (!err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 1;
+    return hvx::CaptureCommand(url, parser.value(options.output), pause)
+        .run(err, ::isatty(STDERR_FILENO) != 0);
+}
+
 int runWindow(int argc, char* argv[])
 {
     if (!hasDisplay(argc, argv)) {
@@ -155,6 +225,8 @@ int runWindow(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    if (isCaptureRun(argc, argv))
+        return runCapture(argc, argv);
     if (isCommandLineRun(argc, argv))
         return runCommandLine(argc, argv);
     return runWindow(argc, argv);
