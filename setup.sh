@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-svg-dev qt6-webengine-dev libgumbo-dev libpcre2-dev libbenchmark-dev
+    qt6-base-dev qt6-svg-dev qt6-webengine-dev libgumbo-dev libpcre2-dev libbenchmark-dev libxlsxwriter-dev
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -415,11 +416,17 @@ QWidget* MainWindowLayout::buildResultsPanel(QWidget* parent)
     results->addWidget(m_ToolBar2);
 
     // The results are the capture's output: they are read and saved, never typed in.
-    m_mmResults = new QPlainTextEdit(m_tbResults);
+    // A list view rather than a text box: it draws only the visible lines, so a million of them
+    // and a page's worth appended at a time stay cheap.
+    m_mmResults = new QListView(m_tbResults);
     m_mmResults->setObjectName(u"mmResults"_s);
-    m_mmResults->setReadOnly(true);
-    m_mmResults->setEnabled(false);
-    m_mmResults->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_mmResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_mmResults->setSelectionMode(QAbstractItemView::NoSelection);
+    m_mmResults->setFocusPolicy(Qt::NoFocus);
+    m_mmResults->setWordWrap(false);
+    m_mmResults->setTextElideMode(Qt::ElideNone);
+    m_mmResults->setUniformItemSizes(true);
+    m_mmResults->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_mmResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_mmResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     results->addWidget(m_mmResults, 1);
@@ -443,6 +450,11 @@ QWidget* MainWindowLayout::buildResultsPanel(QWidget* parent)
     // A plain sheet of cells: no header row or column.
     m_sgExcel->horizontalHeader()->setVisible(false);
     m_sgExcel->verticalHeader()->setVisible(false);
+    m_sgExcel->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    // Row heights fixed by the font: measuring a million rows would stall every fill.
+    m_sgExcel->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_sgExcel->setWordWrap(false);
     excel->addWidget(m_sgExcel, 1);
 
     m_PageControl1->addTab(m_tbResults, u"CSV Results (text)"_s);

@@ -8,7 +8,7 @@
 //
 //     QMainWindow window;
 //     MainWindowLayout controls(window);
-//     controls.mmResults()->appendPlainText(line);
+//     controls.mmResults()->setModel(&results);
 //
 // The layout places and labels controls and gives the drop-down buttons their menus; it connects no
 // command handler. The window owns every widget and menu (Qt parent); this object only points at
@@ -21,6 +21,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -79,7 +80,8 @@ public:
     QToolButton* ToolButton6() const { return m_ToolButton6; }
     QToolButton* ToolButton2() const { return m_ToolButton2; }
     QToolButton* ToolButton7() const { return m_ToolButton7; }
-    QPlainTextEdit* mmResults() const { return m_mmResults; }
+    // A view of the results model: one line per row, without a model until one is given.
+    QListView* mmResults() const { return m_mmResults; }
     QPlainTextEdit* mmParser() const { return m_mmParser; }
     QWidget* tbSaveToExcel() const { return m_tbSaveToExcel; }
     QToolBar* ToolBar1() const { return m_ToolBar1; }
@@ -183,7 +185,7 @@ private:
     QToolButton* m_ToolButton6 = nullptr;
     QToolButton* m_ToolButton2 = nullptr;
     QToolButton* m_ToolButton7 = nullptr;
-    QPlainTextEdit* m_mmResults = nullptr;
+    QListView* m_mmResults = nullptr;
     QPlainTextEdit* m_mmParser = nullptr;
     QWidget* m_tbSaveToExcel = nullptr;
     QToolBar* m_ToolBar1 = nullptr;

@@ -2,10 +2,12 @@
 #include <app/ErrorReport.h>
 #include <app/FixedTexts.h>
 #include <app/MainWindowLayout.h>
+#include <app/ResultsPanel.h>
 #include <app/uHarvexa2.h>
 #include <app/uSplashScreen.h>
 #include <browser/EngineVersionMode.h>
 #include <browser/uNoPixBrowser.h>
+#include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 #include <platform/FloatingPoint.h>
 #include <platform/Pumping.h>
@@ -44,6 +46,7 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent) : QMainWindow(parent)
     setFont(font);
 
     m_controls = std::make_unique<MainWindowLayout>(*this);
+    m_resultsPanel = std::make_unique<ResultsPanel>(*m_controls, this, [this] { return m_splashScreen; });
     connectCommands();
 
     // Centred, so that leaving the maximised state puts the window somewhere sensible.
@@ -82,7 +85,7 @@ void TfrmMyBrowser::FormCreate()
     c.ToolbtnHVX()->setText(texts::EditionCode);
     c.edURL()->setText(sampleSearch);
     setWindowTitle(texts::WindowTitleAtStart);
-    c.mmResults()->clear();
+    m_resultsPanel->results().clear();
     c.PageControl1()->setCurrentWidget(c.tbResults());
     // joins with the settings (splitter, style, width, pause) and the start page
 }
@@ -193,29 +196,34 @@ void TfrmMyBrowser::Clearinternetcookies1Click()
     // joins with the document commands
 }
 
+ResultsTable& TfrmMyBrowser::results()
+{
+    return m_resultsPanel->results();
+}
+
 void TfrmMyBrowser::ToolButton6Click()
 {
-    // joins with the results table
+    m_resultsPanel->removeDuplicates();
 }
 
 void TfrmMyBrowser::ToolButton7Click()
 {
-    // joins with the results table
+    m_resultsPanel->clearAll();
 }
 
 void TfrmMyBrowser::ToolButton2Click()
 {
-    // joins with the export
+    m_resultsPanel->saveCsv();
 }
 
 void TfrmMyBrowser::ToolButton5Click()
 {
-    // joins with the export
+    m_resultsPanel->saveWorkbook();
 }
 
 void TfrmMyBrowser::PageControl1Change(int index)
 {
-    Q_UNUSED(index) // joins with the results table's grid view
+    m_resultsPanel->pageChanged(index);
 }
 
 void TfrmMyBrowser::btnGoClick()

@@ -17,6 +17,8 @@ namespace hvx {
 
 class BrowserNavigation;
 class MainWindowLayout;
+class ResultsPanel;
+class ResultsTable;
 class TfrmSplashScreen;
 class TNoPixWebBrowser;
 
@@ -39,6 +41,10 @@ public:
     TNoPixWebBrowser* GetCurrentWB() const { return m_Webbrowser1; }
     // The status window; null before FormCreate.
     TfrmSplashScreen* statusWindow() const { return m_splashScreen; }
+    // The result lines of every capture since the window opened; the memo and the grid show them.
+    ResultsTable& results();
+    // The results panel's behaviour: grid, de-duplication, clearing and saves.
+    ResultsPanel& resultsPanel() const { return *m_resultsPanel; }
 
 public slots:
     // Capture tool bar and timer menu.
@@ -96,6 +102,7 @@ private:
     TNoPixWebBrowser* m_Webbrowser1 = nullptr;
     TfrmSplashScreen* m_splashScreen = nullptr;
     std::unique_ptr<BrowserNavigation> m_navigation;
+    std::unique_ptr<ResultsPanel> m_resultsPanel;
 };
 
 } // namespace hvx

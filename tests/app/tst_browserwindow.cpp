@@ -10,10 +10,12 @@
 #include <browser/uNoPixBrowser.h>
 #include <platform/Dialogs.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,7 +86,7 @@ void BrowserWindowTest::startUpState()
     QCOMPARE(controls().ToolbtnHVX()->text(), u"US-YP"_s);
     QCOMPARE(controls().lbCountry()->text(), u"   Yellow Pages - USA   "_s);
     QCOMPARE(controls().PageControl1()->currentWidget(), controls().tbResults());
-    QVERIFY(controls().mmResults()->toPlainText().isEmpty());
+    QCOMPARE(controls().mmResults()->model()->rowCount(), 0);
     QVERIFY(m_window->statusWindow() && !m_window->statusWindow()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(u"/welcome.html"_s), 1, 10000);
     // The first start records the engine's version mode, showing the version and its major part.

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -622,11 +623,11 @@ void MainWindowLayoutTest::resultsToolButtons()
 
 void MainWindowLayoutTest::resultsMemoAndGrid()
 {
-    const QPlainTextEdit* memo = controls().mmResults();
-    QVERIFY(memo->toPlainText().isEmpty());
-    QVERIFY(memo->isReadOnly());
-    QVERIFY2(!memo->isEnabled(), "the results take no focus and no typing");
-    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    const QListView* memo = controls().mmResults();
+    QVERIFY(!memo->model() || memo->model()->rowCount() == 0);
+    QCOMPARE(memo->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(memo->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!memo->wordWrap());
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(memo->isVisible());

@@ -1,0 +1,142 @@
+#include <app/MainWindowLayout.h>
+#include <app/ResultsPanel.h>
+#include <app/uSplashScreen.h>
+#include <capture/Export.h>
+#include <capture/GridModel.h>
+#include <capture/ResultsTable.h>
+#include <platform/Dialogs.h>
+#include <platform/Pumping.h>
+#include <platform/WorkingSet.h>
+
+#include <QHeaderView>
+#include <QListView>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace hvx {
+
+namespace {
+
+// Column sizing looks at this many rows besides the visible ones, so that it costs the same for ten
+// lines as for a million.
+constexpr int SizingRows = 500;
+constexpr int ColumnMargin = 4;
+
+FileDialogOptions csvDialog()
+{
+    return {u"Save data as..."_s, u"CSV database or excel text file (*.csv);;Text file (*.txt)"_s,
+            u"hvx1.csv"_s, u"csv"_s};
+}
+
+FileDialogOptions workbookDialog()
+{
+    return {u"Save to EXCEL, Salvare, guardar, sauvegarder... (Please add extension XLS or XLSX)"_s,
+            u"Excel file (*.xls*)"_s, QString(), u"xlsx"_s};
+}
+
+} // namespace
+
+ResultsPanel::ResultsPanel(const MainWindowLayout& controls, QWidget* dialogParent,
+                           std::function<TfrmSplashScreen*()> statusWindow, QObject* parent)
+    : QObject(parent), m_controls(controls), m_dialogParent(dialogParent),
+      m_statusWindow(std::move(statusWindow)), m_results(new ResultsTable(this)), m_grid(new GridModel(this))
+{
+    m_controls.mmResults()->setModel(m_results);
+    m_controls.sgExcel()->setModel(m_grid);
+    m_controls.sgExcel()->horizontalHeader()->setResizeContentsPrecision(SizingRows);
+    connect(m_results, &ResultsTable::linesAppended, this, &ResultsPanel::writeCountCaption);
+}
+
+ResultsPanel::~ResultsPanel() = default;
+
+void ResultsPanel::writeCountCaption()
+{
+    QTabWidget* pages = m_controls.PageControl1();
+    pages->setTabText(pages->indexOf(m_controls.tbResults()), m_results->countCaption());
+}
+
+void ResultsPanel::removeDuplicates()
+{
+    m_results->removeDuplicatesAndSort();
+    writeCountCaption();
+}
+
+void ResultsPanel::clearAll()
+{
+    m_results->clear();
+    m_grid->clear();
+    writeCountCaption();
+}
+
+void ResultsPanel::clearGrid()
+{
+    m_grid->clear();
+}
+
+void ResultsPanel::fillGrid()
+{
+    m_grid->fill(m_results->lines());
+}
+
+void ResultsPanel::pageChanged(int index)
+{
+    if (m_controls.PageControl1()->widget(index) == m_controls.tbSaveToExcel())
+        fillGrid();
+    sizeGridColumns();
+}
+
+void ResultsPanel::sizeGridColumns()
+{
+    QTableView* view = m_controls.sgExcel();
+    view->resizeColumnsToContents();
+    QHeaderView* header = view->horizontalHeader();
+    for (int column = 0; column < m_grid->columnCount(); ++column)
+        header->resizeSection(column, header->sectionSize(column) + ColumnMargin);
+}
+
+void ResultsPanel::saveCsv()
+{
+    const QString fileName = GetSaveFileName(m_dialogParent, csvDialog());
+    if (fileName.isEmpty())
+        return;
+    if (!SaveLinesAsCsv(m_results->lines(), fileName))
+        ShowMessage(m_dialogParent, MessageKind::Error, u"Data cannot be saved!\r"_s);
+}
+
+void ResultsPanel::saveWorkbook()
+{
+    const QString fileName = GetSaveFileName(m_dialogParent, workbookDialog());
+    if (fileName.isEmpty())
+        return;
+    TrimWorkingSet();
+    const QPointer<TfrmSplashScreen> status = m_statusWindow ? m_statusWindow() : nullptr;
+    bool saved = false;
+    try {
+        if (status) {
+            status->setMessage(u"The data is being saved..."_s);
+            status->show();
+        }
+        saved = SaveGridAsWorkbook(*m_grid, fileName);
+        if (saved && status)
+            status->setMessage(u"The data has been saved to file \r"_s + fileName + u"."_s);
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    // Whatever happened, the last message stays readable for a moment before the window goes.
+    WaitPumping(1500);
+    if (status)
+        status->hide();
+    if (!saved)
+        ShowMessage(
+            m_dialogParent, MessageKind::Error,
+            u"Data cannot be saved to XLS! Is EXCEL installed on your PC? Please make sure this folder is "
+            u"writable first!"_s +
+                fileName);
+}
+
+} // namespace hvx

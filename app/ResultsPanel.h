@@ -1,0 +1,63 @@
+#pragma once
+
+// The results panel's behaviour: the memo and the grid as views of the results, removing
+// duplicates, clearing, filling the grid when its tab opens, and the CSV and workbook saves.
+// The window owns one and hands its results-panel commands to it.
+
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace hvx {
+
+class GridModel;
+class MainWindowLayout;
+class ResultsTable;
+class TfrmSplashScreen;
+
+class ResultsPanel final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResultsPanel)
+
+public:
+    // `dialogParent`: the window over which boxes and dialogs open. `statusWindow` answers the
+    // status window of the moment (it is created after the panel); it may answer null.
+    ResultsPanel(const MainWindowLayout& controls, QWidget* dialogParent,
+                 std::function<TfrmSplashScreen*()> statusWindow, QObject* parent = nullptr);
+    ~ResultsPanel() override;
+
+    ResultsTable& results() { return *m_results; }
+    GridModel& grid() { return *m_grid; }
+
+    // Removes duplicate lines, sorts, and writes the count caption.
+    void removeDuplicates();
+    // Empties the results and the grid and writes the count caption.
+    void clearAll();
+    // Empties the grid only (a capture run starts with an empty grid).
+    void clearGrid();
+    // The page control's page `index` became the current one: opening the grid's tab refills the
+    // grid from the results, dropping its edits; the columns are then sized to their content.
+    void pageChanged(int index);
+    // Copies the result lines into the grid.
+    void fillGrid();
+    // "Results (N lines)" on the results tab.
+    void writeCountCaption();
+
+    // Asks for a file name and saves the result lines as CSV; a failure is reported in a box.
+    void saveCsv();
+    // Asks for a file name and saves the grid as a workbook, with progress in the status window.
+    void saveWorkbook();
+
+private:
+    void sizeGridColumns();
+
+    const MainWindowLayout& m_controls;
+    QWidget* m_dialogParent = nullptr;
+    std::function<TfrmSplashScreen*()> m_statusWindow;
+    ResultsTable* m_results = nullptr;
+    GridModel* m_grid = nullptr;
+};
+
+} // namespace hvx

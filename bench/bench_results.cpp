@@ -1,0 +1,182 @@
+// The results at full size: removing duplicates from 1,000,000 result lines, filling the grid with
+// them (the tab opened, columns sized), saving them as CSV, saving a workbook of 100,000 grid rows,
+// and the resident memory of a window holding 1,000,000 lines in the memo's model and in the grid.
+//
+//     bench_results            (runs offscreen unless a platform is chosen)
+
+#include <app/MainWindowLayout.h>
+#include <app/ResultsPanel.h>
+#include <capture/Export.h>
+#include <capture/GridModel.h>
+#include <capture/ResultsTable.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype MillionLines = 1'000'000;
+constexpr qsizetype WorkbookRows = 100'000;
+
+// Lines shaped like captured ones (twelve quoted fields, about 170 characters); about one in five
+// repeats an earlier line, some in other letter case.
+QStringList resultLines(qsizetype count)
+{
+    static const QStringList cities{u"Los Angeles"_s, u"San Francisco"_s, u"Washington"_s, u"Chicago"_s,
+                                    u"New York"_s,    u"Houston"_s,       u"Phoenix"_s};
+    QStringList lines;
+    lines.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype n = (i % 5 == 4) ? (i * 7919) % (i + 1) : i;
+        QString name = u"Business %1 & Sons, \"\"Quality\"\" Services"_s.arg(n);
+        if (n != i && (i & 1))
+            name = name.toUpper();
+        const QString city = cities.at(n % cities.size());
+        lines.append(
+            u"\""_s + name +
+            u"\",\"(555) %1-%2\",\"%3 Main St\",\"\u00A0%4\",\""_s.arg(n % 900 + 100)
+                .arg(n % 10000, 4, 10, QChar(u'0'))
+                .arg(n % 9000)
+                .arg(90000 + n % 1000) +
+            city +
+            u"\",\"CA\",\"https://www.example%1.com\",\"https://www.yellowpages.com/mip/%1\",\"info@example%1.com\",\"\",\"\",\"Hotels, Motels, Lodging\""_s
+                .arg(n));
+    }
+    return lines;
+}
+
+const QStringList& millionLines()
+{
+    static const QStringList lines = resultLines(MillionLines);
+    return lines;
+}
+
+long residentKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Layout, models and views as the window has them.
+struct Panel {
+    QMainWindow window;
+    std::unique_ptr<hvx::MainWindowLayout> controls = std::make_unique<hvx::MainWindowLayout>(window);
+    hvx::ResultsPanel panel{*controls, &window, [] { return nullptr; }};
+
+    Panel()
+    {
+        QObject::connect(controls->PageControl1(), &QTabWidget::currentChanged, &panel,
+                         &hvx::ResultsPanel::pageChanged);
+        window.resize(1122, 642);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    void openGrid() { controls->PageControl1()->setCurrentWidget(controls->tbSaveToExcel()); }
+    void openMemo() { controls->PageControl1()->setCurrentWidget(controls->tbResults()); }
+};
+
+// Runs first, so that the figure is the window's holding and not what earlier runs left behind.
+void BM_MemoryOfMillionLines(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const long before = residentKiB();
+        {
+            Panel panel;
+            panel.panel.results().appendLines(resultLines(MillionLines));
+            panel.openGrid();
+            QCoreApplication::processEvents();
+            const long held = residentKiB();
+            state.counters["rss_MiB"] = double(held) / 1024.0;
+            state.counters["added_MiB"] = double(held - before) / 1024.0;
+        }
+    }
+}
+BENCHMARK(BM_MemoryOfMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveDuplicates(benchmark::State& state)
+{
+    const QStringList& lines = millionLines();
+    qsizetype kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        hvx::ResultsTable table;
+        table.appendLines(lines);
+        state.ResumeTiming();
+        table.removeDuplicatesAndSort();
+        kept = table.lineCount();
+    }
+    state.counters["lines"] = double(lines.size());
+    state.counters["kept"] = double(kept);
+}
+BENCHMARK(BM_RemoveDuplicates)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_GridFill(benchmark::State& state)
+{
+    Panel panel;
+    panel.panel.results().appendLines(millionLines());
+    for (auto _ : state) {
+        panel.openGrid();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        panel.openMemo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(panel.panel.grid().rowCount());
+}
+BENCHMARK(BM_GridFill)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CsvSave(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"results.csv"_s);
+    for (auto _ : state) {
+        if (!hvx::SaveLinesAsCsv(millionLines(), path))
+            state.SkipWithError("CSV save failed");
+    }
+    state.counters["MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_CsvSave)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_WorkbookSave(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"results.xlsx"_s);
+    hvx::GridModel grid;
+    grid.fill(resultLines(WorkbookRows));
+    for (auto _ : state) {
+        if (!hvx::SaveGridAsWorkbook(grid, path))
+            state.SkipWithError("workbook save failed");
+    }
+    state.counters["rows"] = double(grid.rowCount());
+    state.counters["MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_WorkbookSave)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,293 @@
+// The results panel on a bare window: count captions, the grid filled when its tab opens, clearing,
+// and the CSV and workbook saves with their dialogs, status window and failure messages.
+
+#include <app/MainWindowLayout.h>
+#include <app/ResultsPanel.h>
+#include <app/uSplashScreen.h>
+#include <capture/GridModel.h>
+#include <capture/ResultsTable.h>
+#include <platform/Dialogs.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using hvx::FileDialogOptions;
+
+namespace {
+
+QString lineOf(const QString& name, const QString& street = u"1 Main St"_s)
+{
+    return u"\""_s + name + u"\",\"(555) 010-0000\",\""_s + street +
+           u"\",\"\u00A090001\",\"Los Angeles\",\"CA\",\"\",\"\",\"\",\"\",\"\",\"Hotels\""_s;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const FileDialogOptions CsvDialog{u"Save data as..."_s,
+                                  u"CSV database or excel text file (*.csv);;Text file (*.txt)"_s,
+                                  u"hvx1.csv"_s, u"csv"_s};
+const FileDialogOptions WorkbookDialog{
+    u"Save to EXCEL, Salvare, guardar, sauvegarder... (Please add extension XLS or XLSX)"_s,
+    u"Excel file (*.xls*)"_s, QString(), u"xlsx"_s};
+const QString WorkbookFailure =
+    u"Data cannot be saved to XLS! Is EXCEL installed on your PC? Please make sure this folder is writable first!"_s;
+
+} // namespace
+
+class ResultsPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void countCaptions();
+    void gridFollowsTheTab();
+    void gridColumnsFitTheirContent();
+    void clearing();
+    void csvSave();
+    void csvSaveCancelled();
+    void csvAfterWorkbookShowsCsvSettings();
+    void workbookSave();
+    void saveFailures_data();
+    void saveFailures();
+
+private:
+    const hvx::MainWindowLayout& controls() const { return *m_controls; }
+    hvx::ResultsTable& results() { return m_panel->results(); }
+    QString captionOfResults() const
+    {
+        return controls().PageControl1()->tabText(controls().PageControl1()->indexOf(controls().tbResults()));
+    }
+    void openGrid() { controls().PageControl1()->setCurrentWidget(controls().tbSaveToExcel()); }
+    void openMemo() { controls().PageControl1()->setCurrentWidget(controls().tbResults()); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<hvx::MainWindowLayout> m_controls;
+    hvx::TfrmSplashScreen* m_status = nullptr;
+    std::unique_ptr<hvx::ResultsPanel> m_panel;
+};
+
+void ResultsPanelTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void ResultsPanelTest::init()
+{
+    m_window = std::make_unique<QMainWindow>();
+    m_controls = std::make_unique<hvx::MainWindowLayout>(*m_window);
+    m_status = new hvx::TfrmSplashScreen(m_window.get());
+    m_panel = std::make_unique<hvx::ResultsPanel>(*m_controls, m_window.get(), [this] { return m_status; });
+    QObject::connect(controls().PageControl1(), &QTabWidget::currentChanged, m_panel.get(),
+                     &hvx::ResultsPanel::pageChanged);
+    m_window->resize(1000, 700);
+    m_window->show();
+}
+
+void ResultsPanelTest::cleanup()
+{
+    m_panel.reset();
+    m_controls.reset();
+    m_window.reset();
+}
+
+void ResultsPanelTest::countCaptions()
+{
+    QCOMPARE(captionOfResults(), u"CSV Results (text)"_s);
+    // A page without listings still writes the caption.
+    results().appendLines({});
+    QCOMPARE(captionOfResults(), u"Results (0 lines)"_s);
+    results().appendLines({lineOf(u"b"_s), lineOf(u"A"_s), lineOf(u"B"_s)});
+    QCOMPARE(captionOfResults(), u"Results (3 lines)"_s);
+    QCOMPARE(controls().mmResults()->model()->rowCount(), 3);
+
+    m_panel->removeDuplicates();
+    QCOMPARE(captionOfResults(), u"Results (2 lines)"_s);
+    QCOMPARE(results().lines(), (QStringList{lineOf(u"A"_s), lineOf(u"b"_s)}));
+
+    m_panel->clearAll();
+    QCOMPARE(captionOfResults(), u"Results (0 lines)"_s);
+}
+
+void ResultsPanelTest::gridFollowsTheTab()
+{
+    const QStringList lines{lineOf(u"Joe's \"\"Pizza\"\""_s, u"12 Oak Ave, Suite 4"_s), lineOf(u"Acme"_s)};
+    results().appendLines(lines);
+    QTableView* grid = controls().sgExcel();
+    QCOMPARE(grid->model()->rowCount(), 0);
+
+    openGrid();
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(grid->model()->columnCount(), 12);
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), u"Joe's \"Pizza\""_s);
+    QCOMPARE(grid->model()->index(0, 2).data().toString(), u"12 Oak Ave, Suite 4"_s);
+
+    // An edit made through the view's own editor, as a user makes it.
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    grid->edit(grid->currentIndex());
+    auto* editor = grid->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, u"Zeta"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(grid->model()->index(1, 0).data().toString(), u"Zeta"_s);
+    QCOMPARE(results().lines(), lines);
+
+    // Lines captured meanwhile show up, and the edit is gone, once the tab is opened again.
+    openMemo();
+    QCOMPARE(grid->model()->index(1, 0).data().toString(), u"Zeta"_s);
+    results().appendLines({lineOf(u"Third"_s)});
+    openGrid();
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(grid->model()->index(1, 0).data().toString(), u"Acme"_s);
+    QCOMPARE(results().lines(), lines + QStringList{lineOf(u"Third"_s)});
+}
+
+void ResultsPanelTest::gridColumnsFitTheirContent()
+{
+    const QString longStreet = u"1234 Extraordinarily Long Boulevard Name, Building C"_s;
+    results().appendLines({lineOf(u"A"_s, longStreet)});
+    openGrid();
+    const QTableView* grid = controls().sgExcel();
+    const QFontMetrics metrics(grid->font());
+    const int streetWidth = grid->horizontalHeader()->sectionSize(2);
+    QVERIFY2(streetWidth >= metrics.horizontalAdvance(longStreet) + 4,
+             qPrintable(u"street column %1 px"_s.arg(streetWidth)));
+    QVERIFY(grid->horizontalHeader()->sectionSize(5) < streetWidth);
+}
+
+void ResultsPanelTest::clearing()
+{
+    results().appendLines({lineOf(u"A"_s), lineOf(u"B"_s)});
+    openGrid();
+    QCOMPARE(controls().sgExcel()->model()->rowCount(), 2);
+    m_panel->clearGrid();
+    QCOMPARE(controls().sgExcel()->model()->rowCount(), 0);
+    QCOMPARE(results().lineCount(), 2);
+
+    openMemo();
+    openGrid();
+    m_panel->clearAll();
+    QCOMPARE(controls().sgExcel()->model()->rowCount(), 0);
+    QCOMPARE(controls().mmResults()->model()->rowCount(), 0);
+}
+
+void ResultsPanelTest::csvSave()
+{
+    results().appendLines({lineOf(u"\u00C9toile"_s), lineOf(u"B"_s)});
+    const QString path = m_dir.filePath(u"hvx1.csv"_s);
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueFileName(path);
+    m_panel->saveCsv();
+
+    QCOMPARE(answerer.fileDialogs(), QList<FileDialogOptions>{CsvDialog});
+    QVERIFY(answerer.messages().isEmpty());
+    QCOMPARE(readAll(path), (lineOf(u"\u00C9toile"_s) + u"\r\n"_s + lineOf(u"B"_s) + u"\r\n"_s).toUtf8());
+}
+
+void ResultsPanelTest::csvSaveCancelled()
+{
+    results().appendLines({lineOf(u"A"_s)});
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueFileName(QString());
+    m_panel->saveCsv();
+    QCOMPARE(answerer.fileDialogs().size(), 1);
+    QVERIFY(answerer.messages().isEmpty());
+}
+
+void ResultsPanelTest::csvAfterWorkbookShowsCsvSettings()
+{
+    const QString empty = m_dir.filePath(u"empty.csv"_s);
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueFileName(m_dir.filePath(u"first.xlsx"_s));
+    answerer.queueFileName(empty);
+    m_panel->saveWorkbook();
+    m_panel->saveCsv();
+
+    QCOMPARE(answerer.fileDialogs(), (QList<FileDialogOptions>{WorkbookDialog, CsvDialog}));
+    QVERIFY(answerer.messages().isEmpty());
+    QVERIFY(QFile::exists(empty));
+    QCOMPARE(readAll(empty), QByteArray());
+}
+
+void ResultsPanelTest::workbookSave()
+{
+    results().appendLines({lineOf(u"A"_s), lineOf(u"B"_s)});
+    openGrid();
+    const QString path = m_dir.filePath(u"results.xlsx"_s);
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueFileName(path);
+
+    // What the status window shows while the finished save is left on screen.
+    bool shownDuringWait = false;
+    QString messageDuringWait;
+    QTimer::singleShot(300, this, [&] {
+        shownDuringWait = m_status->isVisible();
+        messageDuringWait = m_status->message();
+    });
+    m_panel->saveWorkbook();
+
+    QVERIFY(answerer.messages().isEmpty());
+    QVERIFY(shownDuringWait);
+    QCOMPARE(messageDuringWait, u"The data has been saved to file \r"_s + path + u"."_s);
+    QVERIFY(!m_status->isVisible());
+    QVERIFY(readAll(path).startsWith("PK"));
+}
+
+void ResultsPanelTest::saveFailures_data()
+{
+    QTest::addColumn<bool>("workbook");
+    QTest::newRow("CSV") << false;
+    QTest::newRow("workbook") << true;
+}
+
+void ResultsPanelTest::saveFailures()
+{
+    QFETCH(bool, workbook);
+    results().appendLines({lineOf(u"A"_s)});
+    openGrid();
+    const QString path = m_dir.filePath(u"missing/folder/out"_s);
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueFileName(path);
+    bool shownDuringWait = false;
+    if (workbook) {
+        QTimer::singleShot(300, this, [&] { shownDuringWait = m_status->isVisible(); });
+        m_panel->saveWorkbook();
+    } else {
+        m_panel->saveCsv();
+    }
+
+    QCOMPARE(answerer.messages().size(), 1);
+    QCOMPARE(answerer.messages().at(0).text,
+             workbook ? WorkbookFailure + path : u"Data cannot be saved!\r"_s);
+    QVERIFY(!m_status->isVisible());
+    if (workbook) {
+        QVERIFY2(shownDuringWait, "the status window stays up for its wait after a failure too");
+        QCOMPARE(m_status->message(), u"The data is being saved..."_s);
+    }
+    QCOMPARE(results().lineCount(), 1);
+    QCOMPARE(controls().sgExcel()->model()->rowCount(), 1);
+}
+
+QTEST_MAIN(ResultsPanelTest)
+#include "tst_resultspanel.moc"

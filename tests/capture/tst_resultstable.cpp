@@ -1,0 +1,221 @@
+// The results table and its grid: appending, de-duplication with sorting, and the grid's cells read
+// from the lines as CSV.
+
+#include <capture/GridModel.h>
+#include <capture/ResultsTable.h>
+
+#include <QCollator>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString EmptyLine = u"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\""_s;
+
+QString lineOf(const QString& name, const QString& phone = u"(555) 010-0000"_s)
+{
+    return u"\""_s + name + u"\",\""_s + phone +
+           u"\",\"1 Main St\",\"\u00A090001\",\"Los Angeles\",\"CA\",\"\",\"\",\"\",\"\",\"\",\"Hotels\""_s;
+}
+
+} // namespace
+
+class ResultsTableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void appendIsOneInsertionPerPage();
+    void removeDuplicatesAndSort_data();
+    void removeDuplicatesAndSort();
+    void removeDuplicatesResetsOnce();
+    void removeDuplicatesOfManyLines();
+    void splitCsvLine_data();
+    void splitCsvLine();
+    void gridCellsFromLines();
+    void gridFillDiscardsEdits();
+    void gridClear();
+};
+
+void ResultsTableTest::initTestCase()
+{
+    // The comparison follows the default locale; fix it so the expected orders hold on any machine.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void ResultsTableTest::appendIsOneInsertionPerPage()
+{
+    hvx::ResultsTable table;
+    QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+    QSignalSpy appended(&table, &hvx::ResultsTable::linesAppended);
+
+    table.appendLines({lineOf(u"B"_s), lineOf(u"A"_s), lineOf(u"C"_s)});
+    table.appendLines({});
+    table.appendLines({lineOf(u"D"_s)});
+
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 3);
+    QCOMPARE(appended.size(), 3);
+    QCOMPARE(appended.at(1).at(0).value<qsizetype>(), 0);
+    QCOMPARE(table.lines(), (QStringList{lineOf(u"B"_s), lineOf(u"A"_s), lineOf(u"C"_s), lineOf(u"D"_s)}));
+    QCOMPARE(table.rowCount(), 4);
+    QCOMPARE(table.data(table.index(1)).toString(), lineOf(u"A"_s));
+    QCOMPARE(table.countCaption(), u"Results (4 lines)"_s);
+
+    table.clear();
+    QCOMPARE(table.lineCount(), 0);
+    QCOMPARE(table.countCaption(), u"Results (0 lines)"_s);
+}
+
+void ResultsTableTest::removeDuplicatesAndSort_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("empty") << QStringList{} << QStringList{};
+    QTest::newRow("sorted without duplicates")
+        << QStringList{lineOf(u"Ramada Inn"_s), lineOf(u"Best Western"_s), lineOf(u"Motel 6"_s)}
+        << QStringList{lineOf(u"Best Western"_s), lineOf(u"Motel 6"_s), lineOf(u"Ramada Inn"_s)};
+    QTest::newRow("case only: the first in capture order stays")
+        << QStringList{lineOf(u"ramada"_s, u"1"_s), lineOf(u"RAMADA"_s, u"1"_s), lineOf(u"Acme"_s),
+                       lineOf(u"Ramada"_s, u"1"_s)}
+        << QStringList{lineOf(u"Acme"_s), lineOf(u"ramada"_s, u"1"_s)};
+    QTest::newRow("exact duplicates") << QStringList{lineOf(u"Zed"_s), lineOf(u"Abe"_s), lineOf(u"Zed"_s)}
+                                      << QStringList{lineOf(u"Abe"_s), lineOf(u"Zed"_s)};
+    QTest::newRow("pages without listings fold to one")
+        << QStringList{EmptyLine, lineOf(u"Hilton"_s), EmptyLine, EmptyLine}
+        << QStringList{EmptyLine, lineOf(u"Hilton"_s)};
+    QTest::newRow("same name, other phone: both stay")
+        << QStringList{lineOf(u"Hilton"_s, u"2"_s), lineOf(u"Hilton"_s, u"1"_s)}
+        << QStringList{lineOf(u"Hilton"_s, u"1"_s), lineOf(u"Hilton"_s, u"2"_s)};
+    // Code-unit order would put "école" after "Zebra"; accents still tell lines apart.
+    QTest::newRow("locale order, accents kept")
+        << QStringList{lineOf(u"Zebra"_s), lineOf(u"\u00E9cole"_s), lineOf(u"Ecole"_s), lineOf(u"apple"_s)}
+        << QStringList{lineOf(u"apple"_s), lineOf(u"Ecole"_s), lineOf(u"\u00E9cole"_s), lineOf(u"Zebra"_s)};
+    QTest::newRow("doubled quotes in a name")
+        << QStringList{lineOf(u"Joe\"\"s"_s), lineOf(u"JOE\"\"S"_s)} << QStringList{lineOf(u"Joe\"\"s"_s)};
+}
+
+void ResultsTableTest::removeDuplicatesAndSort()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+
+    hvx::ResultsTable table;
+    table.appendLines(lines);
+    table.removeDuplicatesAndSort();
+    QCOMPARE(table.lines(), expected);
+    QCOMPARE(table.countCaption(), u"Results (%1 lines)"_s.arg(expected.size()));
+}
+
+void ResultsTableTest::removeDuplicatesResetsOnce()
+{
+    hvx::ResultsTable table;
+    table.appendLines({lineOf(u"b"_s), lineOf(u"a"_s), lineOf(u"B"_s)});
+    QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
+    table.removeDuplicatesAndSort();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(table.rowCount(), 2);
+}
+
+void ResultsTableTest::removeDuplicatesOfManyLines()
+{
+    // Enough lines for the work to be shared out; the expected list comes from plain comparisons.
+    QStringList lines;
+    for (int i = 0; i < 60000; ++i) {
+        const int n = (i * 7919) % 45000;
+        const QString name = u"Business %1"_s.arg(n);
+        lines.append(lineOf(i % 3 == 0 ? name.toUpper() : name, u"%1 Main St"_s.arg(n % 11)));
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QStringList expected = lines;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    expected.erase(
+        std::unique(expected.begin(), expected.end(),
+                    [&collator](const QString& a, const QString& b) { return collator.compare(a, b) == 0; }),
+        expected.end());
+    QCOMPARE(expected.size(), 45000);
+
+    hvx::ResultsTable table;
+    table.appendLines(lines);
+    table.removeDuplicatesAndSort();
+    QCOMPARE(table.lines(), expected);
+}
+
+void ResultsTableTest::splitCsvLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("plain") << u"\"a\",\"b\",\"c\""_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("comma inside a value")
+        << u"\"Main St, Suite 4\",\"CA\""_s << QStringList{u"Main St, Suite 4"_s, u"CA"_s};
+    QTest::newRow("doubled quotes undone")
+        << u"\"Joe's \"\"Pizza\"\"\",\"x\""_s << QStringList{u"Joe's \"Pizza\""_s, u"x"_s};
+    QTest::newRow("quote, comma, quote inside a value")
+        << u"\"a\"\",\"\"b\",\"c\""_s << QStringList{u"a\",\"b"_s, u"c"_s};
+    QTest::newRow("empty fields") << u"\"\",\"\",\"\""_s << QStringList{QString(), QString(), QString()};
+    QTest::newRow("empty line") << QString() << QStringList{QString()};
+    QTest::newRow("unquoted") << u"a,b"_s << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("no-break space kept") << u"\"\u00A090001\""_s << QStringList{u"\u00A090001"_s};
+}
+
+void ResultsTableTest::splitCsvLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(hvx::SplitCsvLine(line), fields);
+}
+
+void ResultsTableTest::gridCellsFromLines()
+{
+    hvx::GridModel grid;
+    grid.fill({lineOf(u"Joe's \"\"Pizza\"\", Inc"_s), u"\"short\",\"row\""_s});
+
+    QCOMPARE(grid.rowCount(), 2);
+    QCOMPARE(grid.columnCount(), 12);
+    QCOMPARE(grid.data(grid.index(0, 0)).toString(), u"Joe's \"Pizza\", Inc"_s);
+    QCOMPARE(grid.data(grid.index(0, 3)).toString(), u"\u00A090001"_s);
+    QCOMPARE(grid.data(grid.index(0, 11)).toString(), u"Hotels"_s);
+    QCOMPARE(grid.data(grid.index(1, 1)).toString(), u"row"_s);
+    QCOMPARE(grid.data(grid.index(1, 2)).toString(), QString());
+    QVERIFY(grid.flags(grid.index(1, 5)) & Qt::ItemIsEditable);
+}
+
+void ResultsTableTest::gridFillDiscardsEdits()
+{
+    const QStringList lines{lineOf(u"Alpha"_s), lineOf(u"Beta"_s)};
+    hvx::GridModel grid;
+    grid.fill(lines);
+    QVERIFY(grid.setData(grid.index(1, 0), u"=1+1"_s));
+    QVERIFY(grid.setData(grid.index(0, 11), u"Motels"_s));
+    QCOMPARE(grid.data(grid.index(1, 0)).toString(), u"=1+1"_s);
+    QCOMPARE(grid.rowCells(0).at(11), u"Motels"_s);
+    QCOMPARE(grid.rowCells(0).at(0), u"Alpha"_s);
+    QCOMPARE(lines.at(1), lineOf(u"Beta"_s));
+
+    grid.fill(lines);
+    QCOMPARE(grid.data(grid.index(1, 0)).toString(), u"Beta"_s);
+    QCOMPARE(grid.data(grid.index(0, 11)).toString(), u"Hotels"_s);
+}
+
+void ResultsTableTest::gridClear()
+{
+    hvx::GridModel grid;
+    grid.fill({lineOf(u"Alpha"_s)});
+    grid.clear();
+    QCOMPARE(grid.rowCount(), 0);
+    QCOMPARE(grid.columnCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(ResultsTableTest)
+#include "tst_resultstable.moc"
