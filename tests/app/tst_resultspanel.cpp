@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -60,6 +61,7 @@ private slots:
     void init();
     void cleanup();
     void countCaptions();
+    void memoScrollsToTheLongestLine();
     void gridFollowsTheTab();
     void gridColumnsFitTheirContent();
     void clearing();
@@ -127,6 +129,20 @@ void ResultsPanelTest::countCaptions()
 
     m_panel->clearAll();
     QCOMPARE(captionOfResults(), u"Results (0 lines)"_s);
+}
+
+void ResultsPanelTest::memoScrollsToTheLongestLine()
+{
+    QListView* memo = controls().mmResults();
+    results().appendLines({lineOf(u"A"_s)});
+    const QString longLine = lineOf(u"B"_s, QString(400, u'x'));
+    results().appendLines({lineOf(u"C"_s), longLine});
+    QCoreApplication::processEvents();
+    const int needed = memo->fontMetrics().horizontalAdvance(longLine);
+    QTRY_VERIFY2(memo->horizontalScrollBar()->maximum() + memo->viewport()->width() >= needed,
+                 qPrintable(u"scrolls to %1 px of %2"_s
+                                .arg(memo->horizontalScrollBar()->maximum() + memo->viewport()->width())
+                                .arg(needed)));
 }
 
 void ResultsPanelTest::gridFollowsTheTab()
