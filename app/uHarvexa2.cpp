@@ -1,4 +1,5 @@
 #include <app/BrowserNavigation.h>
+#include <app/CapturePanel.h>
 #include <app/ErrorReport.h>
 #include <app/FixedTexts.h>
 #include <app/MainWindowLayout.h>
@@ -47,6 +48,7 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent) : QMainWindow(parent)
 
     m_controls = std::make_unique<MainWindowLayout>(*this);
     m_resultsPanel = std::make_unique<ResultsPanel>(*m_controls, this, [this] { return m_splashScreen; });
+    m_capturePanel = std::make_unique<CapturePanel>(*this, *m_resultsPanel, m_sites);
     connectCommands();
 
     // Centred, so that leaving the maximised state puts the window somewhere sensible.
@@ -178,7 +180,7 @@ void TfrmMyBrowser::connectCommands()
 
 void TfrmMyBrowser::btnCaptureClick()
 {
-    // joins with the capture run
+    m_capturePanel->btnCaptureClick();
 }
 
 void TfrmMyBrowser::btnTimerClick()
@@ -188,7 +190,7 @@ void TfrmMyBrowser::btnTimerClick()
 
 void TfrmMyBrowser::N0second1Click(QAction* entry)
 {
-    Q_UNUSED(entry) // joins with the capture run's pause setting
+    m_capturePanel->N0second1Click(entry);
 }
 
 void TfrmMyBrowser::Clearinternetcookies1Click()

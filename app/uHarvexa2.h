@@ -16,6 +16,7 @@ class QAction;
 namespace hvx {
 
 class BrowserNavigation;
+class CapturePanel;
 class MainWindowLayout;
 class ResultsPanel;
 class ResultsTable;
@@ -45,6 +46,8 @@ public:
     ResultsTable& results();
     // The results panel's behaviour: grid, de-duplication, clearing and saves.
     ResultsPanel& resultsPanel() const { return *m_resultsPanel; }
+    // The capture run's side of the window: the Capture button, the pause and the stop request.
+    CapturePanel& capturePanel() const { return *m_capturePanel; }
 
 public slots:
     // Capture tool bar and timer menu.
@@ -103,6 +106,7 @@ private:
     TfrmSplashScreen* m_splashScreen = nullptr;
     std::unique_ptr<BrowserNavigation> m_navigation;
     std::unique_ptr<ResultsPanel> m_resultsPanel;
+    std::unique_ptr<CapturePanel> m_capturePanel;
 };
 
 } // namespace hvx
