@@ -87,4 +87,10 @@ QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJs
     return answer.value(u"value"_s);
 }
 
+void PostPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments)
+{
+    if (page)
+        page->runJavaScript(callScript(function, arguments), QWebEngineScript::ApplicationWorld);
+}
+
 } // namespace hvx

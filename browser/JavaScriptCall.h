@@ -18,4 +18,9 @@ namespace hvx {
 QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments = {},
                         int timeoutMs = 15000);
 
+// Calls a helper without waiting for its answer, for writes whose result nobody needs (a style on the
+// page). Nothing is pumped, so it is safe inside the browser's own page events, where a page that is
+// being replaced may never answer a waiting call. Does nothing without a page.
+void PostPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments = {});
+
 } // namespace hvx

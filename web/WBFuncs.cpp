@@ -88,7 +88,8 @@ void setBodyStyle(TNoPixWebBrowser* browser, const QString& property, const QStr
 {
     if (!BrowserHasHtmlDocument(browser))
         return;
-    CallPageHelper(browser->page(), u"setBodyStyle"_s, QJsonArray{property, value});
+    // Applied after every load, from inside the browser's own events: posted, never waited for.
+    PostPageHelper(browser->page(), u"setBodyStyle"_s, QJsonArray{property, value});
 }
 
 } // namespace

@@ -43,7 +43,8 @@ void FocusDocumentWindow(TNoPixWebBrowser* browser);
 
 // Writes the body's inline border style: the empty text when `showBorder` (which removes a border
 // style that the page set on its body), "none" otherwise. A null browser, no document or a document
-// without a body: nothing happens. Throws EngineError when the page does not answer.
+// without a body: nothing happens. The write is posted to the page, not waited for: it runs after
+// every load, inside the browser's own events, where a page being replaced may never answer.
 void SetPageBorderStyle(TNoPixWebBrowser* browser, bool showBorder);
 
 // Writes the body's inline overflow: "hidden" when `hide`, the empty text otherwise (which removes an

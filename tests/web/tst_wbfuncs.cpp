@@ -60,6 +60,7 @@ private slots:
     void focusMovesIntoPage();
     void pageGoneDuringCommandIsAnError_data();
     void pageGoneDuringCommandIsAnError();
+    void styleWritesNeverWait();
 
 private:
     bool load(const QString& path);
@@ -293,8 +294,20 @@ void BrowserCommandsTest::pageGoneDuringCommandIsAnError_data()
     QTest::addColumn<PageCommand>("command");
 
     QTest::newRow("focus") << PageCommand::Focus;
-    QTest::newRow("border style") << PageCommand::Border;
-    QTest::newRow("scroll bars") << PageCommand::ScrollBars;
+}
+
+// The style writes run inside the browser's own page events, where a page being replaced may never
+// answer: they are posted and return at once, delivering no event meanwhile.
+void BrowserCommandsTest::styleWritesNeverWait()
+{
+    QVERIFY(load(u"/page1.html"_s));
+    bool delivered = false;
+    QTimer::singleShot(0, m_browser, [&delivered] { delivered = true; });
+    hvx::SetPageBorderStyle(m_browser, false);
+    hvx::SetPageScrollBars(m_browser, true);
+    QVERIFY(!delivered);
+    QTRY_COMPARE(bodyStyle(u"borderStyle"_s), u"none"_s);
+    QTRY_COMPARE(bodyStyle(u"overflow"_s), u"hidden"_s);
 }
 
 void BrowserCommandsTest::pageGoneDuringCommandIsAnError()
