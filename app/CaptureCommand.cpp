@@ -4,6 +4,7 @@
 #include <browser/HtmlEngine.h>
 #include <browser/uNoPixBrowser.h>
 #include <capture/CaptureRun.h>
+#include <capture/Export.h>
 #include <platform/Dialogs.h>
 
 #include <QElapsedTimer>
@@ -190,11 +191,6 @@ CaptureCommand::CaptureCommand(QUrl url, QString outputFile, quint8 pauseSeconds
 
 int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
 {
-    if (m_outputFile.endsWith(u".xlsx"_s, Qt::CaseInsensitive)) {
-        err.write("harvexa: workbook output is not available yet; use a .csv file\n");
-        return 1;
-    }
-
     TNoPixWebBrowser browser;
     HeadlessHost host(browser, err, errIsTerminal);
     CaptureRun run(host);
@@ -239,7 +235,12 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
     }
 
     QString error;
-    if (!writeLines(m_outputFile, host.lines(), error)) {
+    if (m_outputFile.endsWith(u".xlsx"_s, Qt::CaseInsensitive)) {
+        if (!SaveLinesAsWorkbook(host.lines(), m_outputFile)) {
+            host.say(u"harvexa: cannot write the workbook "_s + m_outputFile);
+            return 1;
+        }
+    } else if (!writeLines(m_outputFile, host.lines(), error)) {
         host.say(u"harvexa: cannot write "_s + m_outputFile + u": "_s + error);
         return 1;
     }

@@ -3,11 +3,14 @@
 // CSV file; progress and messages on standard error; SIGTERM as STOP; an error as exit status 1.
 
 #include <browser/StaticHtmlEngine.h>
+#include <capture/GridModel.h>
 #include <capture/ResultLine.h>
 #include <extract/ListingText.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +39,7 @@ class CaptureCommandTest : public QObject {
 private slots:
     void initTestCase();
     void capturesEveryPage();
+    void capturesIntoWorkbook();
     void terminateActsAsStop();
     void pageErrorEndsWithStatusOne();
     void refusedArguments_data();
@@ -120,6 +124,47 @@ void CaptureCommandTest::capturesEveryPage()
                         u"duplicates (small button)! / or empty the grid with the <- button!"_s.arg(total)),
         qPrintable(errors));
     QCOMPARE(m_server->requestCount(u"/results-p3.html"_s), 1);
+}
+
+// A file name ending in .xlsx gives a workbook: one row per line, one text cell per field, read back
+// by a real spreadsheet reader.
+void CaptureCommandTest::capturesIntoWorkbook()
+{
+    QProcess probe;
+    probe.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import openpyxl"_s});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        QSKIP("python3-openpyxl is not installed (setup.sh installs it)");
+
+    const QString output = m_dir.filePath(u"all.xlsx"_s);
+    QProcess process;
+    start(process, {u"--capture"_s, m_server->url(u"/results-p1.html"_s).toString(), u"--output"_s, output,
+                    u"--pause"_s, u"0"_s});
+    finish(process);
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    QProcess reader;
+    reader.start(u"/usr/bin/python3"_s,
+                 {u"-c"_s,
+                  u"import json, sys, openpyxl\n"
+                  u"sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                  u"print(json.dumps([[c.value if c.value is not None else '' for c in row] "
+                  u"for row in sheet.iter_rows()]))"_s,
+                  output});
+    QVERIFY(reader.waitForFinished(30000));
+    QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+
+    const QList<QByteArray> lines = expectedCsv(3).split('\n');
+    QCOMPARE(rows.size(), lines.size() - 1); // the split leaves an empty piece after the last CR LF
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QStringList fields = hvx::SplitCsvLine(QString::fromUtf8(lines.at(row).trimmed()));
+        QStringList cells;
+        for (const QJsonValue& cell : rows.at(row).toArray())
+            cells.append(cell.toString());
+        while (cells.size() < fields.size())
+            cells.append(QString()); // trailing empty cells are not stored
+        QCOMPARE(cells, fields);
+    }
 }
 
 void CaptureCommandTest::terminateActsAsStop()
