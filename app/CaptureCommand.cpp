@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -163,26 +162,6 @@ private:
     bool m_progressOpen = false;
 };
 
-bool writeLines(const QString& fileName, const QStringList& lines, QString& error)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    file.write(bytes);
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 CaptureCommand::CaptureCommand(QUrl url, QString outputFile, quint8 pauseSeconds)
@@ -234,14 +213,11 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
             return 1;
     }
 
-    QString error;
-    if (m_outputFile.endsWith(u".xlsx"_s, Qt::CaseInsensitive)) {
-        if (!SaveLinesAsWorkbook(host.lines(), m_outputFile)) {
-            host.say(u"harvexa: cannot write the workbook "_s + m_outputFile);
-            return 1;
-        }
-    } else if (!writeLines(m_outputFile, host.lines(), error)) {
-        host.say(u"harvexa: cannot write "_s + m_outputFile + u": "_s + error);
+    const bool workbook = m_outputFile.endsWith(u".xlsx"_s, Qt::CaseInsensitive);
+    const bool saved = workbook ? SaveLinesAsWorkbook(host.lines(), m_outputFile)
+                                : SaveLinesAsCsv(host.lines(), m_outputFile);
+    if (!saved) {
+        host.say(u"harvexa: cannot write "_s + (workbook ? u"the workbook "_s : QString()) + m_outputFile);
         return 1;
     }
     host.say(u"harvexa: "_s + QString::number(host.lines().size()) + u" lines written to "_s + m_outputFile);
