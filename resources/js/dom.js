@@ -10,6 +10,8 @@
     const MaxSnapshots = 8;
     const BodyStyleProperties = ['borderStyle', 'overflow'];
     const snapshots = new Map();
+    // A property of the document in this world only: the page cannot see or fake it.
+    const LoaderStamp = '__harvexaLoaderStamp';
     let nextId = 1;
 
     function snapshot(id) {
@@ -93,6 +95,25 @@
 
         focusWindow() {
             window.focus();
+            return true;
+        },
+
+        // The HTML-text loader's view of the document now shown: its address, its ready state, and
+        // whether it is the one stamped before the loader's navigation (that one is on its way out).
+        stampDocument() {
+            document[LoaderStamp] = true;
+            return true;
+        },
+        loaderState() {
+            return { stamped: document[LoaderStamp] === true, address: location.href, readyState: document.readyState };
+        },
+
+        // Replaces the document's content with `html`, parsed as the page's own markup: its scripts and
+        // handlers run in the page's world, and the document keeps its address.
+        writeDocument(html) {
+            document.open();
+            document.write(html);
+            document.close();
             return true;
         },
     };
