@@ -46,7 +46,7 @@ void CapturePanel::N0second1Click(QAction* entry)
             other->setChecked(other->statusTip() == written);
     }
     controls().btnTimer()->setText(u"Timer ("_s + hint + u"\")"_s);
-    // joins with the settings: TimerSeconds is stored with the others here
+    m_window.SetInterfaceAndWidth();
 }
 
 std::unique_ptr<HtmlDocument> CapturePanel::currentDocument()

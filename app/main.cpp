@@ -1,9 +1,11 @@
+#include <app/Appearance.h>
 #include <app/CaptureCommand.h>
 #include <app/ErrorReport.h>
 #include <app/ExtractCommand.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
 #include <app/uHarvexa2.h>
+#include <platform/Dialogs.h>
 #include <platform/FloatingPoint.h>
 
 #include <QApplication>
@@ -206,7 +208,10 @@ int runWindow(int argc, char* argv[])
         return 1;
     }
 
-    // joins with the appearance: the start style "Amethyst Kamri"
+    // The look the program starts in, until the stored one is read.
+    if (const QString startStyle = u"Amethyst Kamri"_s; !hvx::ApplicationStyles().setStyle(startStyle))
+        hvx::ShowMessage(nullptr, hvx::MessageKind::Error, u"Style '%1' not found"_s.arg(startStyle),
+                         QMessageBox::Close);
 
     hvx::TfrmMyBrowser window(
         hvx::Sites::fromEnvironment(parser.value(options.directorySite), parser.value(options.productSite)));

@@ -1,19 +1,28 @@
+#include <app/Appearance.h>
+#include <app/AppearancePanel.h>
 #include <app/BrowserNavigation.h>
 #include <app/CapturePanel.h>
 #include <app/ErrorReport.h>
 #include <app/FixedTexts.h>
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
+#include <app/SettingsStore.h>
+#include <app/StartPage.h>
+#include <app/UpdateNotice.h>
 #include <app/uHarvexa2.h>
 #include <app/uSplashScreen.h>
+#include <browser/AuthenticationCache.h>
 #include <browser/EngineVersionMode.h>
+#include <browser/InputFilter.h>
 #include <browser/uNoPixBrowser.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 #include <platform/FloatingPoint.h>
 #include <platform/Pumping.h>
+#include <web/WebData.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,8 +30,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -38,7 +49,30 @@ constexpr QSize LayoutClientSize(1122, 642);
 
 } // namespace
 
-TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent) : QMainWindow(parent), m_sites(std::move(sites))
+// The stored settings read from and applied to this window.
+class TfrmMyBrowser::SettingsBinding final : public SettingsTarget {
+public:
+    explicit SettingsBinding(TfrmMyBrowser& window) : m_window(window) {}
+
+    QString activeStyleName() const override { return m_window.m_styles.activeStyleName(); }
+    bool setActiveStyle(const QString& name) override { return m_window.m_styles.setStyle(name); }
+    int resultsPanelWidth() const override { return m_window.m_appearance->resultsPanelWidth(); }
+    void setResultsPanelWidth(int width) override { m_window.m_appearance->setResultsPanelWidth(width); }
+    quint8 timerSeconds() const override { return m_window.m_capturePanel->TimerSeconds(); }
+    void setTimerSeconds(quint8 seconds) override { m_window.m_capturePanel->setTimerSeconds(seconds); }
+    void setTimerCaption(const QString& caption) override
+    {
+        m_window.m_controls->btnTimer()->setText(caption);
+    }
+    bool splitScreenDown() const override { return m_window.m_controls->tbSplitScreen()->isChecked(); }
+    void setSplitScreenDown(bool down) override { m_window.m_controls->tbSplitScreen()->setChecked(down); }
+
+private:
+    TfrmMyBrowser& m_window;
+};
+
+TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent)
+    : QMainWindow(parent), m_sites(std::move(sites)), m_styles(ApplicationStyles())
 {
     setObjectName(u"frmMyBrowser"_s);
     setWindowTitle(u"HVX "_s);
@@ -49,6 +83,23 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent) : QMainWindow(parent)
     m_controls = std::make_unique<MainWindowLayout>(*this);
     m_resultsPanel = std::make_unique<ResultsPanel>(*m_controls, this, [this] { return m_splashScreen; });
     m_capturePanel = std::make_unique<CapturePanel>(*this, *m_resultsPanel, m_sites);
+    m_appearance = std::make_unique<AppearancePanel>(
+        *this, *m_controls, m_styles, [this] { return m_Webbrowser1; }, [this] { SetInterfaceAndWidth(); });
+    m_settingsBinding = std::make_unique<SettingsBinding>(*this);
+    m_settings = std::make_unique<SettingsStore>(KeyStore::currentUser(), *m_settingsBinding);
+    m_wbdata = new TWebData(this);
+    m_wbdata->setObjectName(u"wbdata"_s);
+    m_updateNotice = new UpdateNotice(m_sites, this);
+    m_updateNotice->setDialogParent(this);
+    // From creation to destruction the window decides how keys and clicks reach the page.
+    QPointer<TfrmMyBrowser> self(this);
+    m_inputFilter = std::make_unique<InputFilter>(
+        [self]() -> TNoPixWebBrowser* { return self ? self->m_Webbrowser1 : nullptr; },
+        [self] { return self && self->m_controls->chkDisablePopupMenu()->isChecked(); },
+        [self] {
+            if (self)
+                self->DuplicateTab1Click();
+        });
     connectCommands();
 
     // Centred, so that leaving the maximised state puts the window somewhere sensible.
@@ -60,7 +111,9 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent) : QMainWindow(parent)
 
 TfrmMyBrowser::~TfrmMyBrowser()
 {
-    // The navigation listens to the browser: it goes first, then the browser, then the status window.
+    // The filter asks for the browser: it goes first. The navigation listens to the browser: it goes
+    // next, then the browser, then the status window.
+    m_inputFilter.reset();
     m_navigation.reset();
     delete m_Webbrowser1;
     delete m_splashScreen;
@@ -72,7 +125,7 @@ void TfrmMyBrowser::FormCreate()
 
     RegisterEngineVersionMode(this);
     SetFpuControlWord(0x133F);
-    // joins with the update notice: the page data collector's pass and the update check
+    m_updateNotice->RunAtStartup(*m_wbdata);
     createBrowser();
     showMaximized();
     c.lbCountry()->setText(texts::CountryLabel);
@@ -89,7 +142,14 @@ void TfrmMyBrowser::FormCreate()
     setWindowTitle(texts::WindowTitleAtStart);
     m_resultsPanel->results().clear();
     c.PageControl1()->setCurrentWidget(c.tbResults());
-    // joins with the settings (splitter, style, width, pause) and the start page
+    try {
+        RestoreSplitter();
+        ReadInterfaceAndWidth();
+    } catch (const std::exception& error) {
+        // The settings keep their defaults; start-up goes on.
+        qWarning("settings not read: %s", error.what());
+    }
+    HVXStartPage1Click();
 }
 
 void TfrmMyBrowser::createBrowser()
@@ -99,6 +159,14 @@ void TfrmMyBrowser::createBrowser()
     m_controls->BrowserHost()->layout()->addWidget(m_Webbrowser1);
     m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_Webbrowser1, m_sites);
     m_Webbrowser1->SetSilent(true);
+    connect(m_Webbrowser1, &TNoPixWebBrowser::ProgressChange, this,
+            &TfrmMyBrowser::WebBrowser11ProgressChange);
+    connect(m_Webbrowser1, &TNoPixWebBrowser::TitleChange, this, &TfrmMyBrowser::WebBrowser11TitleChange);
+    connect(m_Webbrowser1, &TNoPixWebBrowser::StatusTextChange, this,
+            &TfrmMyBrowser::WebBrowser11StatusTextChange);
+    // The zone panel follows the page: its icon and name are looked up again after each download.
+    connect(m_Webbrowser1, &TNoPixWebBrowser::DownloadComplete, this, &TfrmMyBrowser::StatusBar1DrawPanel);
+    connect(m_Webbrowser1, &TNoPixWebBrowser::NavigateComplete2, this, &TfrmMyBrowser::StatusBar1DrawPanel);
     m_Webbrowser1->show();
 }
 
@@ -112,7 +180,18 @@ void TfrmMyBrowser::showEvent(QShowEvent* event)
 void TfrmMyBrowser::FormShow()
 {
     SetFpuControlWord(0x1332);
-    // joins with the appearance: the layout of the results panel for the window's width
+    FormResize();
+}
+
+void TfrmMyBrowser::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmMyBrowser::FormResize()
+{
+    m_appearance->windowResized();
 }
 
 void TfrmMyBrowser::closeEvent(QCloseEvent* event)
@@ -128,7 +207,12 @@ bool TfrmMyBrowser::FormCloseQuery()
     // The goodbye page is only asked for: closing does not wait for it to load.
     if (m_Webbrowser1)
         m_Webbrowser1->Navigate(m_sites.productAddress(u"/goodbye.html"_s));
-    // joins with the settings: the split setting is stored here
+    try {
+        SaveSplitter();
+    } catch (const std::exception& error) {
+        // Closing always succeeds; the user learns that the split state was not kept.
+        ReportError(this, error);
+    }
     WaitPumping(500);
     return true;
 }
@@ -195,7 +279,7 @@ void TfrmMyBrowser::N0second1Click(QAction* entry)
 
 void TfrmMyBrowser::Clearinternetcookies1Click()
 {
-    // joins with the document commands
+    ClearAuthenticationCache(m_Webbrowser1);
 }
 
 ResultsTable& TfrmMyBrowser::results()
@@ -260,7 +344,7 @@ void TfrmMyBrowser::ToolBtnRefreshClick()
 
 void TfrmMyBrowser::ToolBtnHomeClick()
 {
-    // joins with the start page
+    HVXStartPage1Click();
 }
 
 void TfrmMyBrowser::ToolbtnHVXClick()
@@ -302,27 +386,73 @@ void TfrmMyBrowser::DuplicateTab1Click()
 
 void TfrmMyBrowser::tbSplitScreenClick()
 {
-    // joins with the appearance
+    m_appearance->splitScreenClicked();
 }
 
 void TfrmMyBrowser::Interface1Click()
 {
-    // joins with the appearance (the style list is built here each time the menu opens)
+    m_appearance->rebuildStyleList();
+}
+
+void TfrmMyBrowser::TestClick(const QString& styleName)
+{
+    m_appearance->chooseStyle(styleName);
 }
 
 void TfrmMyBrowser::Addressbar1Click()
 {
-    // joins with the appearance
+    m_appearance->toggleAddressBar();
 }
 
 void TfrmMyBrowser::NavigationBar1Click()
 {
-    // joins with the appearance
+    m_appearance->toggleNavigationBar();
+}
+
+void TfrmMyBrowser::WebBrowser11ProgressChange(int progress, int progressMax)
+{
+    m_appearance->progressChanged(progress, progressMax);
+}
+
+void TfrmMyBrowser::WebBrowser11TitleChange(const QString& text)
+{
+    m_appearance->titleChanged(text);
+}
+
+void TfrmMyBrowser::WebBrowser11StatusTextChange(const QString& text)
+{
+    m_appearance->statusTextChanged(text);
+}
+
+void TfrmMyBrowser::StatusBar1DrawPanel()
+{
+    m_appearance->refreshZone();
+}
+
+void TfrmMyBrowser::ReadInterfaceAndWidth()
+{
+    m_settings->ReadInterfaceAndWidth();
+}
+
+void TfrmMyBrowser::SetInterfaceAndWidth()
+{
+    m_settings->SetInterfaceAndWidth();
+}
+
+void TfrmMyBrowser::RestoreSplitter()
+{
+    m_settings->RestoreSplitter();
+}
+
+void TfrmMyBrowser::SaveSplitter()
+{
+    m_settings->SaveSplitter();
 }
 
 void TfrmMyBrowser::HVXStartPage1Click()
 {
-    // joins with the start page
+    if (m_Webbrowser1)
+        ShowStartPage(*m_Webbrowser1, m_controls->edURL(), m_sites);
 }
 
 void TfrmMyBrowser::Goto1Click()

@@ -15,13 +15,19 @@ class QAction;
 
 namespace hvx {
 
+class AppearancePanel;
 class BrowserNavigation;
 class CapturePanel;
+class InputFilter;
 class MainWindowLayout;
 class ResultsPanel;
 class ResultsTable;
+class SettingsStore;
+class StyleEngine;
 class TfrmSplashScreen;
 class TNoPixWebBrowser;
+class TWebData;
+class UpdateNotice;
 
 class TfrmMyBrowser final : public QMainWindow {
     Q_OBJECT
@@ -32,8 +38,9 @@ public:
     // Destroys the browser and the status window.
     ~TfrmMyBrowser() override;
 
-    // The start-up sequence: the engine's version mode, the browser, the window shown, the welcome
-    // page, the status window and the start-up texts. Runs once, right after construction.
+    // The start-up sequence: the engine's version mode, the update check, the browser, the window
+    // shown, the welcome page, the status window, the start-up texts, the stored settings and the
+    // start page. Runs once, right after construction.
     void FormCreate();
 
     // Every control and menu entry of the window, by name.
@@ -48,6 +55,17 @@ public:
     ResultsPanel& resultsPanel() const { return *m_resultsPanel; }
     // The capture run's side of the window: the Capture button, the pause and the stop request.
     CapturePanel& capturePanel() const { return *m_capturePanel; }
+    // Style list, split button, resize layout, status bar and title.
+    AppearancePanel& appearance() const { return *m_appearance; }
+    // The page data collector that start-up runs once for the update check.
+    TWebData& wbdata() const { return *m_wbdata; }
+    UpdateNotice& updateNotice() const { return *m_updateNotice; }
+
+    // The stored settings (style, results panel width, pause, split state).
+    void ReadInterfaceAndWidth();
+    void SetInterfaceAndWidth();
+    void RestoreSplitter();
+    void SaveSplitter();
 
 public slots:
     // Capture tool bar and timer menu.
@@ -79,8 +97,16 @@ public slots:
     // Appearance.
     void tbSplitScreenClick();
     void Interface1Click();
+    void TestClick(const QString& styleName);
     void Addressbar1Click();
     void NavigationBar1Click();
+    void FormResize();
+
+    // Browser events shown in the status bar and the title.
+    void WebBrowser11ProgressChange(int progress, int progressMax);
+    void WebBrowser11TitleChange(const QString& text);
+    void WebBrowser11StatusTextChange(const QString& text);
+    void StatusBar1DrawPanel();
 
     // Main menu.
     void HVXStartPage1Click();
@@ -92,9 +118,12 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class SettingsBinding;
+
     void connectCommands();
     void createBrowser();
     void FormShow();
@@ -107,6 +136,13 @@ private:
     std::unique_ptr<BrowserNavigation> m_navigation;
     std::unique_ptr<ResultsPanel> m_resultsPanel;
     std::unique_ptr<CapturePanel> m_capturePanel;
+    StyleEngine& m_styles;
+    std::unique_ptr<AppearancePanel> m_appearance;
+    std::unique_ptr<SettingsBinding> m_settingsBinding;
+    std::unique_ptr<SettingsStore> m_settings;
+    TWebData* m_wbdata = nullptr;
+    UpdateNotice* m_updateNotice = nullptr;
+    std::unique_ptr<InputFilter> m_inputFilter;
 };
 
 } // namespace hvx

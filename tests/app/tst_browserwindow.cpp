@@ -79,7 +79,9 @@ void BrowserWindowTest::startUpState()
         pageUrl(u"/search?search_terms=Ramada&geo_location_terms=Los+Angeles%2C+CA"_s);
 
     QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->windowTitle(), u"Harvexa - US-YPv. 1.6 Quillon [16MAY2022]    \u00A0"_s);
+    // The start page has replaced the welcome page, and its title the title of the start.
+    QCOMPARE(browser().LocationURL(), u"about:blank"_s);
+    QTRY_COMPARE(m_window->windowTitle(), u"Harvexa - HVX Start Page"_s);
     QCOMPARE(controls().edURL()->text(), sampleSearch);
     QCOMPARE(controls().Goto1()->statusTip(), sampleSearch);
     QCOMPARE(controls().Goto1()->text(), u"Go to 127.0.0.1"_s);
@@ -88,7 +90,6 @@ void BrowserWindowTest::startUpState()
     QCOMPARE(controls().PageControl1()->currentWidget(), controls().tbResults());
     QCOMPARE(controls().mmResults()->model()->rowCount(), 0);
     QVERIFY(m_window->statusWindow() && !m_window->statusWindow()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(u"/welcome.html"_s), 1, 10000);
     // The first start records the engine's version mode, showing the version and its major part.
     QCOMPARE(m_answerer->messages().size(), 2);
 }

@@ -702,8 +702,8 @@ void MainWindowLayoutTest::statusBarPanels()
     QCOMPARE(bar->objectName(), u"StatusBar1"_s);
     QCOMPARE(m_window->statusBar(), bar);
 
-    // Left to right, side by side, with their layout widths.
-    const QList<int> widths{50, 200, 50, 50, 50};
+    // Left to right, side by side; the window has been shown, so the resize layout has set the widths.
+    const QList<int> widths{80, bar->width() / 2 - 10, 90, 25, 150};
     int right = -1;
     for (int panel = 0; panel < hvx::TStatusBar::PanelCount; ++panel) {
         const QRect rect = bar->panelRect(panel);

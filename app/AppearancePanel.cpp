@@ -1,0 +1,144 @@
+#include <app/Appearance.h>
+#include <app/AppearancePanel.h>
+#include <app/MainWindowLayout.h>
+#include <app/StatusBar.h>
+#include <browser/uNoPixBrowser.h>
+#include <web/WBFuncs.h>
+
+#include <QIcon>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace hvx {
+
+AppearancePanel::AppearancePanel(QMainWindow& window, const MainWindowLayout& controls, StyleEngine& styles,
+                                 BrowserGetter browser, SettingsSaver saveSettings, QObject* parent)
+    : QObject(parent), m_window(window), m_controls(controls), m_styles(styles),
+      m_browser(std::move(browser)), m_saveSettings(std::move(saveSettings))
+{}
+
+AppearancePanel::~AppearancePanel() = default;
+
+void AppearancePanel::rebuildStyleList()
+{
+    RebuildStyleList(*m_controls.Interface1(), m_styles.styleNames(), m_styles.activeStyleName(),
+                     [this](const QString& name) { chooseStyle(name); });
+}
+
+void AppearancePanel::chooseStyle(const QString& name)
+{
+    m_styles.setStyle(name);
+    m_saveSettings();
+}
+
+void AppearancePanel::splitScreenClicked()
+{
+    QToolButton* button = m_controls.tbSplitScreen();
+    const int windowWidth = m_window.frameGeometry().width();
+    if (button->isChecked()) {
+        setResultsPanelWidth(windowWidth / 4);
+        button->setText(u"75%"_s);
+    } else {
+        setResultsPanelWidth(windowWidth / 2);
+        button->setText(u"50%"_s);
+    }
+    m_saveSettings();
+}
+
+void AppearancePanel::windowResized()
+{
+    // The progress bar lives inside panel 2 of the status bar's own layout, so only the panel widths
+    // need setting here.
+    TStatusBar* bar = m_controls.StatusBar1();
+    bar->setPanelWidth(TStatusBar::StatusTextPanel, bar->width() / 2 - 10);
+    bar->setPanelWidth(TStatusBar::LoadPanel, 80);
+    bar->setPanelWidth(TStatusBar::ProgressPanel, 90);
+    bar->setPanelWidth(TStatusBar::ZoneIconPanel, 25);
+    bar->setPanelWidth(TStatusBar::ZoneNamePanel, 150);
+    bar->update();
+    // Half, not the quarter a press of the button gives: the caption keeps saying "75%". The window's
+    // layout is brought up to the new size first, or the splitter would shrink after the width is set.
+    if (m_controls.tbSplitScreen()->isChecked()) {
+        if (QLayout* layout = m_window.layout())
+            layout->activate();
+        setResultsPanelWidth(m_window.frameGeometry().width() / 2);
+    }
+}
+
+int AppearancePanel::resultsPanelWidth() const
+{
+    const QList<int> sizes = m_controls.Splitter1()->sizes();
+    return sizes.size() > 1 ? sizes.at(1) : m_controls.PageControl1()->width();
+}
+
+void AppearancePanel::setResultsPanelWidth(int width)
+{
+    // The browser side takes what the results panel leaves of the splitter.
+    QSplitter* splitter = m_controls.Splitter1();
+    QList<int> sizes = splitter->sizes();
+    if (sizes.size() < 2)
+        return;
+    const int total = sizes.at(0) + sizes.at(1);
+    sizes[1] = width;
+    sizes[0] = qMax(0, total - width);
+    splitter->setSizes(sizes);
+}
+
+void AppearancePanel::progressChanged(int progress, int progressMax)
+{
+    if (progressMax == 0)
+        return; // nothing to divide by: the bar and the text keep what they show
+    const int percent = int(qint64(progress) * 100 / progressMax);
+    TStatusBar* bar = m_controls.StatusBar1();
+    bar->setProgress(percent, 100);
+    bar->setLoadPercentage(percent);
+}
+
+void AppearancePanel::titleChanged(const QString& title)
+{
+    m_window.setWindowTitle(u"Harvexa - "_s + title);
+}
+
+void AppearancePanel::statusTextChanged(const QString& text)
+{
+    if (m_browser())
+        m_controls.StatusBar1()->setStatusText(text);
+}
+
+void AppearancePanel::refreshZone()
+{
+    TNoPixWebBrowser* browser = m_browser();
+    TStatusBar* bar = m_controls.StatusBar1();
+    if (!browser) {
+        bar->setZone(QIcon(), bar->panelText(TStatusBar::ZoneNamePanel));
+        return;
+    }
+    ZoneAttributes zone;
+    GetUrlZoneAttributes(browser->LocationURL(), zone);
+    QIcon icon;
+    // A zone whose icon cannot be found leaves the icon out and the name as it was.
+    if (LoadIconFromResourcePath(zone.iconPath, icon))
+        bar->setZone(icon, zone.displayName);
+    else
+        bar->setZone(QIcon(), bar->panelText(TStatusBar::ZoneNamePanel));
+}
+
+void AppearancePanel::toggleAddressBar()
+{
+    m_controls.pnAddress()->setHidden(!m_controls.pnAddress()->isHidden());
+}
+
+void AppearancePanel::toggleNavigationBar()
+{
+    m_controls.tbarNav()->setHidden(!m_controls.tbarNav()->isHidden());
+}
+
+} // namespace hvx
