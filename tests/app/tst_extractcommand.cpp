@@ -82,8 +82,10 @@ void ExtractCommandTest::samplePagesInOrder()
     // The pages come out in the order given: the first listing of each page after the head line.
     QVERIFY(lines.at(1).startsWith("\"Slice Express Delivery\",\"(415) 555-0901\""));
     QVERIFY(lines.at(2).startsWith("\"Golden Crust Pizzeria\",\"(415) 555-0102\",\"134 Market St\""));
-    QVERIFY(lines.at(13).startsWith("\"Castro Corner Pizza\",\"(415) 555-0112\",\"304 Judah St\""));
-    QVERIFY(lines.at(24).startsWith("\"Bernal Heights Pies\",\"(415) 555-0122\",\"474 Howard St\""));
+    // Page 2 repeats page 1's sponsored listing first.
+    QVERIFY(lines.at(13).startsWith("\"Slice Express Delivery\",\"(415) 555-0901\""));
+    QVERIFY(lines.at(14).startsWith("\"Castro Corner Pizza\",\"(415) 555-0112\",\"304 Judah St\""));
+    QVERIFY(lines.at(25).startsWith("\"Bernal Heights Pies\",\"(415) 555-0122\",\"474 Howard St\""));
     // Microdata ZIP codes carry a no-break space, written as UTF-8.
     QVERIFY(run.out.contains("\"\xC2\xA0"
                              "94122\""));
