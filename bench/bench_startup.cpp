@@ -1,10 +1,13 @@
 // Start-up time of the main window, offscreen, over several fresh processes (the web engine starts
 // once per process). The parent starts itself as a child for each run and times, from the moment the
 // child process is launched: the window shown, and the whole start-up sequence done. The product
-// site is a closed loopback port, so no request leaves the machine and none is answered.
+// site is a closed loopback port unless PRODUCT_SITE names another unreachable one (the default
+// https://www.harvexa.example, say, whose name does not resolve), so no request is answered.
+// The child starts as the program does: the start style first, then the window.
 //
-//     bench_startup [RUNS]
+//     bench_startup [RUNS [PRODUCT_SITE]]
 
+#include <app/Appearance.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
 #include <app/uHarvexa2.h>
@@ -46,9 +49,11 @@ int runChild(int argc, char** argv)
 {
     hvx::PrepareWebEngine();
     QApplication app(argc, argv);
+    const QString productSite = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"http://127.0.0.1:9"_s;
     hvx::ScopedDialogAnswerer quiet; // the first start's version-mode messages
+    hvx::ApplicationStyles().setStyle(u"Amethyst Kamri"_s);
     ShownReporter reporter;
-    hvx::TfrmMyBrowser window(hvx::Sites(u"http://127.0.0.1:9"_s, u"http://127.0.0.1:9"_s));
+    hvx::TfrmMyBrowser window(hvx::Sites(u"http://127.0.0.1:9"_s, productSite));
     window.installEventFilter(&reporter);
     window.FormCreate();
     std::puts("ready");
@@ -70,6 +75,7 @@ int main(int argc, char** argv)
         return runChild(argc, argv);
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const QString productSite = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"http://127.0.0.1:9"_s;
     QTemporaryDir config;
     std::vector<double> shown;
     std::vector<double> ready;
@@ -82,7 +88,7 @@ int main(int argc, char** argv)
         child.setProcessChannelMode(QProcess::SeparateChannels);
         QElapsedTimer clock;
         clock.start();
-        child.start(QString::fromLocal8Bit(argv[0]), {u"--child"_s});
+        child.start(QString::fromLocal8Bit(argv[0]), {u"--child"_s, productSite});
         double shownMs = -1;
         double readyMs = -1;
         while (readyMs < 0 && child.waitForReadyRead(30000)) {
