@@ -1,17 +1,23 @@
 // The results at full size: removing duplicates from 1,000,000 result lines, filling the grid with
 // them (the tab opened, columns sized), saving them as CSV, saving a workbook of 100,000 grid rows,
-// and the resident memory of a window holding 1,000,000 lines in the memo's model and in the grid.
+// and the resident memory of the main window holding 1,000,000 lines in the memo's model and in the grid.
 //
 //     bench_results            (runs offscreen unless a platform is chosen)
 
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
+#include <app/Sites.h>
+#include <app/Startup.h>
+#include <app/uHarvexa2.h>
 #include <capture/Export.h>
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>
+#include <platform/Dialogs.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -90,19 +96,59 @@ struct Panel {
     void openMemo() { controls->PageControl1()->setCurrentWidget(controls->tbResults()); }
 };
 
-// Runs first, so that the figure is the window's holding and not what earlier runs left behind.
+// The engine's helper processes (zygote, renderers) below this one, by their parent links.
+long helperProcessesResidentKiB()
+{
+    QHash<long, long> parentOf;
+    QHash<long, long> residentOf;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const long pid = entry.toLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile status(u"/proc/"_s + entry + u"/status"_s);
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:"))
+                parentOf.insert(pid, line.mid(5).trimmed().toLong());
+            else if (line.startsWith("VmRSS:"))
+                residentOf.insert(pid, line.mid(6).trimmed().split(' ').first().toLong());
+        }
+    }
+    const long self = long(QCoreApplication::applicationPid());
+    long total = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        for (long ancestor = it.value(); ancestor > 1; ancestor = parentOf.value(ancestor, 0)) {
+            if (ancestor == self) {
+                total += residentOf.value(it.key());
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+// Runs first, so that the figure is the window's holding and not what earlier runs left behind: the
+// whole main window, started as the program starts it (sites unreachable), with 1,000,000 lines in
+// the memo and the grid.
 void BM_MemoryOfMillionLines(benchmark::State& state)
 {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     for (auto _ : state) {
         const long before = residentKiB();
         {
-            Panel panel;
-            panel.panel.results().appendLines(resultLines(MillionLines));
-            panel.openGrid();
+            hvx::ScopedDialogAnswerer quiet; // the first start's version-mode messages
+            hvx::TfrmMyBrowser window(hvx::Sites(u"http://127.0.0.1:9"_s, u"http://127.0.0.1:9"_s));
+            window.FormCreate();
+            window.results().appendLines(resultLines(MillionLines));
+            window.controls().PageControl1()->setCurrentWidget(window.controls().tbSaveToExcel());
             QCoreApplication::processEvents();
             const long held = residentKiB();
             state.counters["rss_MiB"] = double(held) / 1024.0;
             state.counters["added_MiB"] = double(held - before) / 1024.0;
+            state.counters["engine_helpers_MiB"] = double(helperProcessesResidentKiB()) / 1024.0;
         }
     }
 }
@@ -174,6 +220,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    hvx::PrepareWebEngine();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
