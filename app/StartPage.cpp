@@ -2,6 +2,7 @@
 
 #include <app/FixedTexts.h>
 #include <app/Sites.h>
+#include <browser/HtmlDecoding.h>
 #include <browser/uAddHTML.h>
 #include <browser/uNoPixBrowser.h>
 
@@ -18,24 +19,6 @@ using namespace Qt::StringLiterals;
 namespace hvx {
 
 namespace {
-
-// 0x80-0x9F of Windows-1252; the five bytes the code page leaves undefined keep their own value, as
-// the system's conversion does. Every other byte is the character of the same value.
-constexpr std::array<char16_t, 32> Windows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString fromWindows1252(const QByteArray& bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        text[i] = QChar(byte >= 0x80 && byte <= 0x9F ? Windows1252High[byte - 0x80] : char16_t(byte));
-    }
-    return text;
-}
 
 // The template's lines, each followed by CR LF, whatever line ends the resource has.
 QString withCrLfLines(const QString& text)
@@ -64,7 +47,7 @@ QString BuildStartPage(const Sites& sites, const QString& templatePath)
     QFile file(templatePath);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("The start page template " + templatePath.toStdString() + " cannot be read");
-    QString page = withCrLfLines(fromWindows1252(file.readAll()));
+    QString page = withCrLfLines(DecodeWindows1252(file.readAll()));
 
     const std::array<std::pair<QString, QString>, 5> placeholders{{
         {u"$yp$"_s, u"yellow pages (US)"_s},

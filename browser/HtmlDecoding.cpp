@@ -497,6 +497,11 @@ std::optional<char> Windows1252Byte(char32_t codePoint)
 
 } // namespace detail
 
+QString DecodeWindows1252(QByteArrayView bytes)
+{
+    return detail::decodeWindows1252(bytes);
+}
+
 QString DecodeHtmlBytes(const QByteArray& bytes)
 {
     using namespace detail;

@@ -9,13 +9,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <support/FixtureServer.h>
+#include <support/WorkbookReader.h>
 
 #include <csignal>
 
@@ -130,9 +129,7 @@ void CaptureCommandTest::capturesEveryPage()
 // by a real spreadsheet reader.
 void CaptureCommandTest::capturesIntoWorkbook()
 {
-    QProcess probe;
-    probe.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import openpyxl"_s});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    if (!hvx::test::WorkbookReaderAvailable())
         QSKIP("python3-openpyxl is not installed (setup.sh installs it)");
 
     const QString output = m_dir.filePath(u"all.xlsx"_s);
@@ -142,29 +139,13 @@ void CaptureCommandTest::capturesIntoWorkbook()
     finish(process);
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
-    QProcess reader;
-    reader.start(u"/usr/bin/python3"_s,
-                 {u"-c"_s,
-                  u"import json, sys, openpyxl\n"
-                  u"sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                  u"print(json.dumps([[c.value if c.value is not None else '' for c in row] "
-                  u"for row in sheet.iter_rows()]))"_s,
-                  output});
-    QVERIFY(reader.waitForFinished(30000));
-    QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
-    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+    const auto rows = hvx::test::ReadWorkbookRows(output, 12);
+    QVERIFY(rows);
 
     const QList<QByteArray> lines = expectedCsv(3).split('\n');
-    QCOMPARE(rows.size(), lines.size() - 1); // the split leaves an empty piece after the last CR LF
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        const QStringList fields = hvx::SplitCsvLine(QString::fromUtf8(lines.at(row).trimmed()));
-        QStringList cells;
-        for (const QJsonValue& cell : rows.at(row).toArray())
-            cells.append(cell.toString());
-        while (cells.size() < fields.size())
-            cells.append(QString()); // trailing empty cells are not stored
-        QCOMPARE(cells, fields);
-    }
+    QCOMPARE(rows->size(), lines.size() - 1); // the split leaves an empty piece after the last CR LF
+    for (qsizetype row = 0; row < rows->size(); ++row)
+        QCOMPARE(rows->at(row), hvx::SplitCsvLine(QString::fromUtf8(lines.at(row).trimmed())));
 }
 
 void CaptureCommandTest::terminateActsAsStop()

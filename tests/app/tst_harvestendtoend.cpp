@@ -19,12 +19,9 @@
 #include <QApplication>
 #include <QCollator>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
-#include <QProcess>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
@@ -34,6 +31,7 @@
 
 #include <support/FixtureServer.h>
 #include <support/PageWaits.h>
+#include <support/WorkbookReader.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,34 +51,6 @@ QByteArray csvOf(const QStringList& lines)
     for (const QString& line : lines)
         csv += line.toUtf8() + "\r\n";
     return csv;
-}
-
-// The workbook's first sheet as rows of text cells, read by openpyxl; trailing empty cells are not
-// stored in a workbook, so rows are padded to `columns`.
-QList<QStringList> readWorkbook(const QString& path, int columns)
-{
-    QProcess reader;
-    reader.start(u"/usr/bin/python3"_s,
-                 {u"-c"_s,
-                  u"import json, sys, openpyxl\n"
-                  u"sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                  u"print(json.dumps([[c.value if c.value is not None else '' for c in row] "
-                  u"for row in sheet.iter_rows()]))"_s,
-                  path});
-    if (!reader.waitForFinished(30000) || reader.exitCode() != 0) {
-        qWarning("openpyxl failed: %s", reader.readAllStandardError().constData());
-        return {};
-    }
-    QList<QStringList> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray())
-            cells.append(cell.toString());
-        while (cells.size() < columns)
-            cells.append(QString());
-        rows.append(cells);
-    }
-    return rows;
 }
 
 } // namespace
@@ -112,9 +82,7 @@ void HarvestEndToEndTest::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QProcess probe;
-    probe.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import openpyxl"_s});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    if (!hvx::test::WorkbookReaderAvailable())
         QSKIP("python3-openpyxl is not installed (setup.sh installs it)");
 
     m_server = std::make_unique<hvx::test::FixtureServer>(SamplesDir);
@@ -211,15 +179,16 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
     answerer.queueFileName(workbookPath);
     controls().ToolButton5()->click();
     QCOMPARE(answerer.messages().size(), 1); // no failure box after the closing message
-    const QList<QStringList> rows = readWorkbook(workbookPath, grid->columnCount());
-    QCOMPARE(rows.size(), unique.size());
-    for (int row = 0; row < rows.size(); ++row) {
+    const auto rows = hvx::test::ReadWorkbookRows(workbookPath, grid->columnCount());
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), unique.size());
+    for (int row = 0; row < rows->size(); ++row) {
         QStringList cells = hvx::SplitCsvLine(unique.at(row));
         if (row == lastRow)
             cells[0] = u"Renamed, \"Corner\" Pizza"_s;
         while (cells.size() < grid->columnCount())
             cells.append(QString());
-        QCOMPARE(rows.at(row), cells);
+        QCOMPARE(rows->at(row), cells);
     }
 }
 
