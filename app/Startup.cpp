@@ -1,5 +1,8 @@
 #include "Startup.h"
 
+#include <app/Appearance.h>
+#include <platform/Dialogs.h>
+
 #include <QCoreApplication>
 
 #include <unistd.h>
@@ -15,6 +18,15 @@ void PrepareWebEngine()
         std::fputs("harvexa: running as root, so the web engine's sandbox is off\n", stderr);
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+bool ApplyStartStyle(StyleEngine& styles, const QString& name)
+{
+    if (styles.setStyle(name))
+        return true;
+    ShowMessage(nullptr, MessageKind::Error, QStringLiteral("Style '%1' not found").arg(name),
+                QMessageBox::Close);
+    return false;
 }
 
 } // namespace hvx

@@ -5,7 +5,6 @@
 #include <app/Sites.h>
 #include <app/Startup.h>
 #include <app/uHarvexa2.h>
-#include <platform/Dialogs.h>
 #include <platform/FloatingPoint.h>
 
 #include <QApplication>
@@ -209,9 +208,7 @@ int runWindow(int argc, char* argv[])
     }
 
     // The look the program starts in, until the stored one is read.
-    if (const QString startStyle = u"Amethyst Kamri"_s; !hvx::ApplicationStyles().setStyle(startStyle))
-        hvx::ShowMessage(nullptr, hvx::MessageKind::Error, u"Style '%1' not found"_s.arg(startStyle),
-                         QMessageBox::Close);
+    hvx::ApplyStartStyle(hvx::ApplicationStyles(), u"Amethyst Kamri"_s);
 
     hvx::TfrmMyBrowser window(
         hvx::Sites::fromEnvironment(parser.value(options.directorySite), parser.value(options.productSite)));

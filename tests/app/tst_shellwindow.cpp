@@ -9,6 +9,7 @@
 #include <app/FixedTexts.h>
 #include <app/MainWindowLayout.h>
 #include <app/SettingsStore.h>
+#include <app/Startup.h>
 #include <app/StatusBar.h>
 #include <app/uHarvexa2.h>
 #include <browser/uNoPixBrowser.h>
@@ -59,6 +60,7 @@ private slots:
     void barToggles();
     void homeShowsStartPageAgain();
     void closeStoresTheSplitState();
+    void unknownStartStyle();
 
 private:
     std::unique_ptr<hvx::TfrmMyBrowser> startWindow();
@@ -311,6 +313,19 @@ void ShellWindowTest::closeStoresTheSplitState()
     controls().tbSplitScreen()->setChecked(true);
     QVERIFY(m_window->close());
     QCOMPARE(settingsKey()->readInteger(u"SplitScreen"_s), 1);
+}
+
+void ShellWindowTest::unknownStartStyle()
+{
+    hvx::StyleEngine& styles = hvx::ApplicationStyles();
+    QVERIFY(hvx::ApplyStartStyle(styles, u"Amethyst Kamri"_s));
+    hvx::ScopedDialogAnswerer answerer;
+    QVERIFY(!hvx::ApplyStartStyle(styles, u"Paisley"_s));
+    QCOMPARE(answerer.messages().size(), 1);
+    QCOMPARE(answerer.messages().first().text, u"Style 'Paisley' not found"_s);
+    QCOMPARE(answerer.messages().first().kind, hvx::MessageKind::Error);
+    QCOMPARE(answerer.messages().first().buttons, QMessageBox::StandardButtons(QMessageBox::Close));
+    QCOMPARE(styles.activeStyleName(), u"Amethyst Kamri"_s);
 }
 
 int main(int argc, char* argv[])
