@@ -452,8 +452,11 @@ QWidget* MainWindowLayout::buildResultsPanel(QWidget* parent)
     m_sgExcel->verticalHeader()->setVisible(false);
     m_sgExcel->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
-    // Row heights fixed by the font: measuring a million rows would stall every fill.
+    // Row heights fixed, and as compact as a spreadsheet's: measuring a million rows would stall every
+    // fill, and the style's default leaves room for two lines of text.
     m_sgExcel->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_sgExcel->verticalHeader()->setMinimumSectionSize(1);
+    m_sgExcel->verticalHeader()->setDefaultSectionSize(m_sgExcel->fontMetrics().height() + 8);
     m_sgExcel->setWordWrap(false);
     excel->addWidget(m_sgExcel, 1);
 
