@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <support/FixtureServer.h>
+#include <support/TestFiles.h>
 #include <support/WorkbookReader.h>
 
 #include <csignal>
@@ -23,12 +24,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString SamplesDir = QStringLiteral(HVX_SOURCE_DIR "/resources/samples");
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -63,7 +58,7 @@ void CaptureCommandTest::initTestCase()
     m_server->addRoute(u"/broken.html"_s,
                        {200,
                         {{"Content-Type", "text/html; charset=utf-8"}},
-                        readFile(QStringLiteral(HVX_FIXTURES_DIR "/capture/broken.html"))});
+                        hvx::test::ReadFileBytes(QStringLiteral(HVX_FIXTURES_DIR "/capture/broken.html"))});
 }
 
 QByteArray CaptureCommandTest::expectedCsv(int pages) const
@@ -72,7 +67,7 @@ QByteArray CaptureCommandTest::expectedCsv(int pages) const
     for (int page = 1; page <= pages; ++page) {
         const QString path = u"/results-p%1.html"_s.arg(page);
         const auto document =
-            hvx::StaticHtmlDocument::parse(readFile(SamplesDir + path), m_server->url(path));
+            hvx::StaticHtmlDocument::parse(hvx::test::ReadFileBytes(SamplesDir + path), m_server->url(path));
         for (const QString& line : hvx::ResultLinesOfPage(hvx::ExtractListingText(document.get())))
             csv += line.toUtf8() + "\r\n";
     }
@@ -111,7 +106,7 @@ void CaptureCommandTest::capturesEveryPage()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == 0, qPrintable(errors));
     const QByteArray expected = expectedCsv(3);
-    QCOMPARE(readFile(output), expected);
+    QCOMPARE(hvx::test::ReadFileBytes(output), expected);
     const qsizetype total = expected.count("\r\n");
     QVERIFY(total > 15);
     // Not a terminal: one plain line per page, then what the closing message box would have said.
@@ -163,7 +158,7 @@ void CaptureCommandTest::terminateActsAsStop()
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == 0, qPrintable(errors));
-    QCOMPARE(readFile(output), expectedCsv(1));
+    QCOMPARE(hvx::test::ReadFileBytes(output), expectedCsv(1));
     QVERIFY2(!errors.contains(u"A total of"_s), qPrintable(errors));
     QCOMPARE(m_server->requestCount(u"/results-p3.html"_s), 0);
 }

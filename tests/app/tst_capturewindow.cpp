@@ -30,18 +30,13 @@
 
 #include <support/FixtureServer.h>
 #include <support/PageWaits.h>
+#include <support/TestFiles.h>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString totalTitle(qsizetype lines)
 {
@@ -111,9 +106,10 @@ void CaptureWindowTest::initTestCase()
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
     for (const QString& name : {u"no-listings.html"_s, u"before-error.html"_s, u"broken.html"_s,
                                 u"slow.html"_s, u"stopped.html"_s}) {
-        m_server->addRoute(u"/"_s + name, {200,
-                                           {{"Content-Type", "text/html; charset=utf-8"}},
-                                           readFile(QStringLiteral(HVX_FIXTURES_DIR "/capture/") + name)});
+        m_server->addRoute(u"/"_s + name,
+                           {200,
+                            {{"Content-Type", "text/html; charset=utf-8"}},
+                            hvx::test::ReadFileBytes(QStringLiteral(HVX_FIXTURES_DIR "/capture/") + name)});
     }
     m_server->addRoute(u"/slow.png"_s, {200, {{"Content-Type", "image/png"}}, QByteArray(), 60000});
 
@@ -177,7 +173,7 @@ void CaptureWindowTest::harvestsEveryPageLikeTheCommand()
     QVERIFY(command.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(command.state(), QProcess::NotRunning, 90000);
     QVERIFY2(command.exitCode() == 0, command.readAllStandardError().constData());
-    QCOMPARE(readFile(output), windowCsv);
+    QCOMPARE(hvx::test::ReadFileBytes(output), windowCsv);
 }
 
 void CaptureWindowTest::stop_data()

@@ -31,6 +31,7 @@
 
 #include <support/FixtureServer.h>
 #include <support/PageWaits.h>
+#include <support/TestFiles.h>
 #include <support/WorkbookReader.h>
 
 using namespace Qt::StringLiterals;
@@ -38,12 +39,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString SamplesDir = QStringLiteral(HVX_SOURCE_DIR "/resources/samples");
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray csvOf(const QStringList& lines)
 {
@@ -104,7 +99,7 @@ QStringList HarvestEndToEndTest::expectedLinesOfAllPages() const
     for (int page = 1; page <= 3; ++page) {
         const QString path = u"/results-p%1.html"_s.arg(page);
         const auto document =
-            hvx::StaticHtmlDocument::parse(readFile(SamplesDir + path), m_server->url(path));
+            hvx::StaticHtmlDocument::parse(hvx::test::ReadFileBytes(SamplesDir + path), m_server->url(path));
         lines += hvx::ResultLinesOfPage(hvx::ExtractListingText(document.get()));
     }
     return lines;
@@ -172,7 +167,7 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
     const QString csvPath = m_dir.filePath(u"hvx1.csv"_s);
     answerer.queueFileName(csvPath);
     controls().ToolButton2()->click();
-    QCOMPARE(readFile(csvPath), csvOf(unique));
+    QCOMPARE(hvx::test::ReadFileBytes(csvPath), csvOf(unique));
 
     // Workbook: the grid's cells, the edit included.
     const QString workbookPath = m_dir.filePath(u"harvest.xlsx"_s);

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <support/TestFiles.h>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,12 +36,6 @@ QString lineOf(const QString& name, const QString& street = u"1 Main St"_s)
 {
     return u"\""_s + name + u"\",\"(555) 010-0000\",\""_s + street +
            u"\",\"\u00A090001\",\"Los Angeles\",\"CA\",\"\",\"\",\"\",\"\",\"\",\"Hotels\""_s;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const FileDialogOptions CsvDialog{u"Save data as..."_s,
@@ -218,7 +214,8 @@ void ResultsPanelTest::csvSave()
 
     QCOMPARE(answerer.fileDialogs(), QList<FileDialogOptions>{CsvDialog});
     QVERIFY(answerer.messages().isEmpty());
-    QCOMPARE(readAll(path), (lineOf(u"\u00C9toile"_s) + u"\r\n"_s + lineOf(u"B"_s) + u"\r\n"_s).toUtf8());
+    QCOMPARE(hvx::test::ReadFileBytes(path),
+             (lineOf(u"\u00C9toile"_s) + u"\r\n"_s + lineOf(u"B"_s) + u"\r\n"_s).toUtf8());
 }
 
 void ResultsPanelTest::csvSaveCancelled()
@@ -243,7 +240,7 @@ void ResultsPanelTest::csvAfterWorkbookShowsCsvSettings()
     QCOMPARE(answerer.fileDialogs(), (QList<FileDialogOptions>{WorkbookDialog, CsvDialog}));
     QVERIFY(answerer.messages().isEmpty());
     QVERIFY(QFile::exists(empty));
-    QCOMPARE(readAll(empty), QByteArray());
+    QCOMPARE(hvx::test::ReadFileBytes(empty), QByteArray());
 }
 
 void ResultsPanelTest::workbookSave()
@@ -267,7 +264,7 @@ void ResultsPanelTest::workbookSave()
     QVERIFY(shownDuringWait);
     QCOMPARE(messageDuringWait, u"The data has been saved to file \r"_s + path + u"."_s);
     QVERIFY(!m_status->isVisible());
-    QVERIFY(readAll(path).startsWith("PK"));
+    QVERIFY(hvx::test::ReadFileBytes(path).startsWith("PK"));
 }
 
 void ResultsPanelTest::saveFailures_data()

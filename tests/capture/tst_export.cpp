@@ -11,15 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <support/TestFiles.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The workbook's first sheet as rows of cells, each cell [value, openpyxl data type].
 const char* const ReadWorkbook = R"(
@@ -101,7 +97,7 @@ void ExportTest::csvBytes()
     QFETCH(QByteArray, bytes);
     const QString path = m_dir.filePath(u"out.csv"_s);
     QVERIFY(hvx::SaveLinesAsCsv(lines, path));
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(hvx::test::ReadFileBytes(path), bytes);
 }
 
 void ExportTest::csvOverwrites()
@@ -111,9 +107,9 @@ void ExportTest::csvOverwrites()
     for (int i = 0; i < 30000; ++i)
         many.append(u"\"line %1 with some length to pass the write slices\""_s.arg(i));
     QVERIFY(hvx::SaveLinesAsCsv(many, path));
-    QCOMPARE(readAll(path).count("\r\n"), 30000);
+    QCOMPARE(hvx::test::ReadFileBytes(path).count("\r\n"), 30000);
     QVERIFY(hvx::SaveLinesAsCsv({u"x"_s}, path));
-    QCOMPARE(readAll(path), QByteArray("x\r\n"));
+    QCOMPARE(hvx::test::ReadFileBytes(path), QByteArray("x\r\n"));
 }
 
 void ExportTest::unwritablePaths_data()

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <support/TestFiles.h>
+
 #include <limits>
 #include <memory>
 
@@ -19,12 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString MainKey = u"\\Software\\HVX-US-YP\\Main"_s;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -222,7 +218,7 @@ void KeyStoreTest::namesIgnoreCase()
     QVERIFY(store.openKey(opened, true).has_value());
     QCOMPARE(first->readInteger(u"Timer"_s), std::optional<qint32>(8));
     const QJsonObject keys =
-        QJsonDocument::fromJson(readAll(storePath())).object().value(u"keys"_s).toObject();
+        QJsonDocument::fromJson(hvx::test::ReadFileBytes(storePath())).object().value(u"keys"_s).toObject();
     QVERIFY2(keys.contains(path), qPrintable(keys.keys().join(u", "_s)));
     QCOMPARE(keys.value(path).toObject().keys(), QStringList{u"Timer"_s});
     QCOMPARE(keys.size(), int(path.count(u'\\') + 1));
@@ -278,7 +274,7 @@ void KeyStoreTest::documentKeepsEachValuesType()
     key->writeInteger(u"Timer"_s, 11000);
     key->writeString(u"Interface"_s, u"11000"_s);
 
-    const QJsonDocument document = QJsonDocument::fromJson(readAll(storePath()));
+    const QJsonDocument document = QJsonDocument::fromJson(hvx::test::ReadFileBytes(storePath()));
     const QJsonObject values =
         document.object().value(u"keys"_s).toObject().value(u"Software\\HVX-US-YP\\Main"_s).toObject();
     QCOMPARE(values.value(u"Timer"_s).toObject(), (QJsonObject{{u"type"_s, u"dword"_s}, {u"data"_s, 11000}}));
@@ -335,7 +331,7 @@ void KeyStoreTest::damagedDocumentIsKeptAside()
     hvx::KeyStore store(storePath());
     QVERIFY(!store.openKey(u"A"_s, false).has_value());
     QVERIFY(!store.openKey(u"Software"_s, false).has_value());
-    QCOMPARE(readAll(storePath()), document);
+    QCOMPARE(hvx::test::ReadFileBytes(storePath()), document);
 
     auto key = store.openKey(MainKey, true);
     QVERIFY(key.has_value());
@@ -344,7 +340,7 @@ void KeyStoreTest::damagedDocumentIsKeptAside()
 
     const QStringList aside = QDir(m_dir->path()).entryList({u"current-user.json.corrupt-*"_s}, QDir::Files);
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(readAll(m_dir->filePath(aside.first())), document);
+    QCOMPARE(hvx::test::ReadFileBytes(m_dir->filePath(aside.first())), document);
 
     hvx::KeyStore reopened(storePath());
     const auto again = reopened.openKey(MainKey, false);
