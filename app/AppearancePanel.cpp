@@ -6,7 +6,6 @@
 #include <web/WBFuncs.h>
 
 #include <QIcon>
-#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
@@ -64,13 +63,9 @@ void AppearancePanel::windowResized()
     bar->setPanelWidth(TStatusBar::ZoneIconPanel, 25);
     bar->setPanelWidth(TStatusBar::ZoneNamePanel, 150);
     bar->update();
-    // Half, not the quarter a press of the button gives: the caption keeps saying "75%". The window's
-    // layout is brought up to the new size first, or the splitter would shrink after the width is set.
-    if (m_controls.tbSplitScreen()->isChecked()) {
-        if (QLayout* layout = m_window.layout())
-            layout->activate();
+    // Half, not the quarter a press of the button gives: the caption keeps saying "75%".
+    if (m_controls.tbSplitScreen()->isChecked())
         setResultsPanelWidth(m_window.frameGeometry().width() / 2);
-    }
 }
 
 int AppearancePanel::resultsPanelWidth() const
