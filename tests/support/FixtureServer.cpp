@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -54,10 +56,14 @@ QByteArray reasonPhrase(int status)
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 429:
+        return "Too Many Requests";
     case 431:
         return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -151,7 +157,22 @@ QUrl FixtureServer::url(const QString& pathAndQuery) const
 
 void FixtureServer::addRoute(const QString& path, const FixtureResponse& response)
 {
-    m_routes.insert(path, response);
+    m_routes.insert(path, [response](const FixtureRequest&) { return response; });
+}
+
+void FixtureServer::addRouteHandler(const QString& path, FixtureHandler handler)
+{
+    m_routes.insert(path, std::move(handler));
+}
+
+void FixtureServer::removeRoute(const QString& path)
+{
+    m_routes.remove(path);
+}
+
+void FixtureServer::setFallbackHandler(FixtureHandler handler)
+{
+    m_fallback = std::move(handler);
 }
 
 QStringList FixtureServer::requestedPaths() const
@@ -231,6 +252,15 @@ void FixtureServer::readFrom(QTcpSocket* socket)
     emit requestReceived(request);
 
     const FixtureResponse response = answer(request);
+    if (response.delivery == FixtureResponse::Delivery::Stall)
+        return; // the connection stays open until the browser gives up or the server goes
+    if (response.delivery == FixtureResponse::Delivery::Reset) {
+        // No lingering: the close sends a reset instead of an orderly end.
+        const linger abortive{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        socket->abort();
+        return;
+    }
     if (response.delayMs > 0) {
         // The socket is the timer's context: a connection the browser drops meanwhile gets no answer.
         QTimer::singleShot(response.delayMs, socket,
@@ -244,8 +274,11 @@ FixtureResponse FixtureServer::answer(const FixtureRequest& request) const
 {
     const auto route = m_routes.constFind(request.path);
     if (route != m_routes.cend())
-        return route.value();
-    return fileAnswer(request.path);
+        return route.value()(request);
+    FixtureResponse file = fileAnswer(request.path);
+    if (file.status == 404 && m_fallback)
+        return m_fallback(request);
+    return file;
 }
 
 FixtureResponse FixtureServer::fileAnswer(const QString& path) const

@@ -6,7 +6,8 @@
 // It serves the files of one folder (HTML, pictures, style sheets and scripts; anything else is
 // "404 Not Found"), answers extra routes that a test adds, and records every request it receives, so
 // a test can ask what the browser fetched and with which headers. Each connection carries one request
-// and is closed after the answer ("Connection: close").
+// and is closed after the answer ("Connection: close"). A route may also stand for a server that is
+// slow (a delay), hangs (never answers) or fails (drops the connection).
 //
 //     hvx::test::FixtureServer server(u"/path/to/site"_s);
 //     QVERIFY2(server.listen(), qPrintable(server.errorString()));
@@ -26,6 +27,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <utility>
 
 class QTcpServer;
@@ -50,12 +52,24 @@ struct FixtureRequest {
 
 // The answer to a route. A Content-Length header is added unless the route gives one.
 struct FixtureResponse {
+    // How the server treats the request once it has read it.
+    enum class Delivery {
+        Answer, // send the answer (after delayMs)
+        Stall,  // keep the connection open and never answer: a server that hangs
+        Reset,  // drop the connection at once without a word (TCP reset): a server that fails
+    };
+
     int status = 200;
     HttpHeaders headers;
     QByteArray body;
     // Answer only after this many milliseconds (a slow server); the request is recorded at once.
     int delayMs = 0;
+    Delivery delivery = Delivery::Answer;
 };
+
+// Makes the answer to a request when it arrives, for pages that change between requests or that a
+// test makes up (a site of a thousand pages).
+using FixtureHandler = std::function<FixtureResponse(const FixtureRequest& request)>;
 
 class FixtureServer final : public QObject {
     Q_OBJECT
@@ -77,6 +91,12 @@ public:
     // Answers requests for `path` (matched exactly against the decoded path, query ignored) with
     // `response`, before any file. A later route for the same path replaces the earlier one.
     void addRoute(const QString& path, const FixtureResponse& response);
+    // Answers requests for `path` with whatever `handler` makes of each; replaces a route for it.
+    void addRouteHandler(const QString& path, FixtureHandler handler);
+    // Drops the route for `path`; its files, if any, are served again.
+    void removeRoute(const QString& path);
+    // Answers every path that no route names and no file serves; the handler may itself answer 404.
+    void setFallbackHandler(FixtureHandler handler);
 
     const QList<FixtureRequest>& requests() const { return m_requests; }
     // The decoded paths of every request received, in order of arrival.
@@ -98,7 +118,8 @@ private:
 
     QString m_root;
     QTcpServer* m_server = nullptr;
-    QHash<QString, FixtureResponse> m_routes;
+    QHash<QString, FixtureHandler> m_routes;
+    FixtureHandler m_fallback;
     QHash<QTcpSocket*, QByteArray> m_received;
     QList<FixtureRequest> m_requests;
 };

@@ -46,6 +46,9 @@ private slots:
     void routesAnswerBeforeFiles();
     void recordsTargetsAndHeaders();
     void delayedRouteAnswersLater();
+    void stalledRouteNeverAnswers();
+    void resetRouteDropsTheConnection();
+    void handlersMakeEachAnswer();
 
 private:
     // Sends the chunks one after another, letting the server read each before the next is sent, and
@@ -268,6 +271,77 @@ void FixtureServerTest::delayedRouteAnswersLater()
     QCOMPARE(socket.bytesAvailable(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
     QVERIFY(socket.readAll().endsWith("\r\n\r\nat last"));
+}
+
+void FixtureServerTest::stalledRouteNeverAnswers()
+{
+    m_server->addRoute(u"/hang"_s, {200, {}, "never", 0, hvx::test::FixtureResponse::Delivery::Stall});
+    // Another request is answered meanwhile, so the server itself goes on.
+    m_server->addRoute(u"/after"_s, {200, {}, "answered", 0});
+
+    QTcpSocket socket;
+    socket.connectToHost(u"127.0.0.1"_s, m_server->port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /hang HTTP/1.1\r\n\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(u"/hang"_s), 1, 5000);
+
+    RawAnswer after;
+    exchange({"GET /after HTTP/1.1\r\n\r\n"}, after);
+    QCOMPARE(after.body, "answered");
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(socket.bytesAvailable(), 0);
+
+    // Going away, the server closes what it left hanging.
+    m_server.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY(socket.readAll().isEmpty());
+}
+
+void FixtureServerTest::resetRouteDropsTheConnection()
+{
+    m_server->addRoute(u"/fail"_s, {200, {}, "never", 0, hvx::test::FixtureResponse::Delivery::Reset});
+
+    QTcpSocket socket;
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+    connect(&socket, &QAbstractSocket::errorOccurred, this,
+            [&error](QAbstractSocket::SocketError e) { error = e; });
+    socket.connectToHost(u"127.0.0.1"_s, m_server->port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /fail HTTP/1.1\r\n\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(error, QAbstractSocket::RemoteHostClosedError);
+    QVERIFY(socket.readAll().isEmpty());
+    QCOMPARE(m_server->requestCount(u"/fail"_s), 1);
+}
+
+void FixtureServerTest::handlersMakeEachAnswer()
+{
+    int served = 0;
+    m_server->addRouteHandler(u"/count"_s, [&served](const hvx::test::FixtureRequest& request) {
+        ++served;
+        return hvx::test::FixtureResponse{
+            200, {}, "call " + QByteArray::number(served) + " " + request.target};
+    });
+    m_server->setFallbackHandler([](const hvx::test::FixtureRequest& request) {
+        return hvx::test::FixtureResponse{410, {}, request.path.toUtf8()};
+    });
+
+    RawAnswer first;
+    RawAnswer second;
+    RawAnswer file;
+    RawAnswer elsewhere;
+    exchange({"GET /count?a=1 HTTP/1.1\r\n\r\n"}, first);
+    exchange({"GET /count HTTP/1.1\r\n\r\n"}, second);
+    exchange({"GET /page1.html HTTP/1.1\r\n\r\n"}, file);
+    exchange({"GET /made/up.html HTTP/1.1\r\n\r\n"}, elsewhere);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(first.body, "call 1 /count?a=1");
+    QCOMPARE(second.body, "call 2 /count");
+    // Files still come first; the fallback answers only what nothing else does.
+    QCOMPARE(file.status, 200);
+    QCOMPARE(elsewhere.status, 410);
+    QCOMPARE(elsewhere.body, "/made/up.html");
 }
 
 QTEST_GUILESS_MAIN(FixtureServerTest)
