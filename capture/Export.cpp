@@ -21,6 +21,19 @@ constexpr qsizetype CsvSliceBytes = 1 << 20;
 
 using RowSource = std::function<QStringList(qsizetype row)>;
 
+// A write may stop short (a full disk, a file size limit) without an error; writing the rest then
+// fails with the reason, which the file's errorString() gives.
+bool writeWhole(QIODevice& file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileName)
 {
     if (rows > LXW_ROW_MAX)
@@ -79,20 +92,23 @@ bool SaveLinesAsCsv(const QStringList& lines, const QString& fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    return WriteCsvLines(file, lines) && file.commit();
+}
+
+bool WriteCsvLines(QIODevice& file, const QStringList& lines)
+{
     QString slice;
     slice.reserve(CsvSliceBytes / 2 + 1024);
     for (const QString& line : lines) {
         slice += line;
         slice += QLatin1StringView("\r\n");
         if (slice.size() >= CsvSliceBytes / 2) {
-            if (file.write(slice.toUtf8()) < 0)
+            if (!writeWhole(file, slice.toUtf8()))
                 return false;
             slice.clear();
         }
     }
-    if (!slice.isEmpty() && file.write(slice.toUtf8()) < 0)
-        return false;
-    return file.commit();
+    return slice.isEmpty() || writeWhole(file, slice.toUtf8());
 }
 
 bool SaveGridAsWorkbook(const GridModel& grid, const QString& fileName)

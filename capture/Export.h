@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+class QIODevice;
+
 namespace hvx {
 
 class GridModel;
@@ -13,6 +15,10 @@ class GridModel;
 // The lines in their order, each followed by CR LF (the last one too), in UTF-8 without a byte-order
 // mark. No lines give an empty file.
 bool SaveLinesAsCsv(const QStringList& lines, const QString& fileName);
+
+// Writes the lines to an open file exactly as SaveLinesAsCsv lays them out, for files that are kept
+// open and grow page by page. False when a write fails; the file may then hold part of the lines.
+bool WriteCsvLines(QIODevice& file, const QStringList& lines);
 
 // One worksheet with one row per grid row and one cell per grid cell, edits included. Every cell is
 // a text cell, so "=1+1" or "00501" arrive as typed. Fails beyond the sheet's 1,048,576 rows or
