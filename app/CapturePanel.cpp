@@ -1,35 +1,179 @@
 #include "CapturePanel.h"
 
-#include <app/ErrorReport.h>
 #include <app/ImageLists.h>
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
 #include <app/uHarvexa2.h>
 #include <app/uSplashScreen.h>
-#include <browser/HtmlEngine.h>
+#include <browser/BrowserLoadingPage.h>
 #include <browser/uNoPixBrowser.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace hvx {
 
-CapturePanel::CapturePanel(TfrmMyBrowser& window, ResultsPanel& results, Sites sites)
-    : m_window(window), m_results(results), m_sites(std::move(sites))
-{}
+namespace {
+
+// "page 3 could not be read: ..." as the first words of a box.
+QString capitalised(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.front().toUpper() + text.mid(1);
+}
+
+} // namespace
+
+CapturePanel::CapturePanel(TfrmMyBrowser& window, ResultsPanel& results, Sites sites, QString journalFolder)
+    : m_window(window), m_results(results), m_sites(std::move(sites)), m_journal(std::move(journalFolder)),
+      m_hideStatus(new QTimer(this))
+{
+    m_hideStatus->setSingleShot(true);
+    connect(m_hideStatus, &QTimer::timeout, this, [this] {
+        if (TfrmSplashScreen* status = m_window.statusWindow())
+            status->hide();
+    });
+    // Lines the user empties must not come back after a crash.
+    connect(&m_results.results(), &ResultsTable::cleared, this, [this] {
+        try {
+            m_journal.clear();
+        } catch (const CaptureFileError& error) {
+            warnJournalFailed(error.message());
+        }
+    });
+}
 
 CapturePanel::~CapturePanel() = default;
 
-const MainWindowLayout& CapturePanel::controls() const
+void CapturePanel::attachBrowser(TNoPixWebBrowser& browser)
 {
-    return m_window.controls();
+    m_run.reset();
+    m_page = std::make_unique<BrowserLoadingPage>(browser);
+    m_run = std::make_unique<CaptureRun>(*m_page, *this);
+    connect(m_run.get(), &CaptureRun::statusChanged, this, &CapturePanel::showStatus);
+    connect(m_run.get(), &CaptureRun::finished, this, &CapturePanel::runFinished);
+}
+
+bool CapturePanel::isRunning() const
+{
+    return m_run && m_run->isRunning();
+}
+
+void CapturePanel::btnCaptureClick()
+{
+    if (!m_run)
+        return;
+    if (m_run->isRunning()) {
+        m_run->stop();
+        return;
+    }
+    const MainWindowLayout& controls = m_window.controls();
+    setRunningLook(true);
+    controls.PageControl1()->setCurrentWidget(controls.tbResults());
+    m_results.clearGrid();
+    m_journalWarned = false;
+    m_searchKey = m_page->url().toString(QUrl::FullyEncoded);
+    m_hideStatus->stop();
+
+    CapturePacing pacing = m_pacing;
+    pacing.pause = std::chrono::seconds(m_timerSeconds);
+    m_run->start({CaptureSearch{}}, pacing, BlockPolicy::WaitForUser);
+}
+
+void CapturePanel::setRunningLook(bool running)
+{
+    const MainWindowLayout& controls = m_window.controls();
+    controls.btnCapture()->setText((running ? CaptureText::Stop : CaptureText::Capture).toString());
+    controls.btnCapture()->setIcon(
+        controls.ImageListToolBar().at(running ? ToolBarImage::CaptureRunning : ToolBarImage::CaptureIdle));
+}
+
+void CapturePanel::showStatus(const QString& message)
+{
+    TfrmSplashScreen* status = m_window.statusWindow();
+    if (!status)
+        return;
+    if (message.isEmpty()) {
+        status->hide();
+        return;
+    }
+    m_hideStatus->stop();
+    status->setMessage(message);
+    status->show();
+}
+
+void CapturePanel::beforeFirstPage()
+{
+    ResultsTable& results = m_results.results();
+    if (results.lineCount() > 0 &&
+        ShowMessage(&m_window, MessageKind::Information, CaptureText::EmptyResultsQuestion.toString(),
+                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        results.clear();
+}
+
+void CapturePanel::keepPage(const CapturedPage& page)
+{
+    // The journal first: the lines are on disk before they are anywhere else. A journal that cannot
+    // be written costs the crash safety, not the capture: the user is told, and the lines go on.
+    try {
+        m_journal.keepPage({m_searchKey, page.number, page.address, page.next, page.lines});
+    } catch (const CaptureFileError& error) {
+        warnJournalFailed(error.message());
+    }
+    m_results.results().appendLines(page.lines);
+}
+
+void CapturePanel::warnJournalFailed(const QString& reason)
+{
+    if (m_journalWarned)
+        return;
+    m_journalWarned = true;
+    // Told once the run has moved on, so the box does not hold the run up mid-page.
+    QTimer::singleShot(0, this, [this, reason] {
+        ShowMessage(&m_window, MessageKind::Warning,
+                    u"The captured lines cannot be kept on disk:\r"_s + reason +
+                        u"\rThey are in the results, but a crash would lose them: save them soon."_s);
+    });
+}
+
+void CapturePanel::runFinished(const CaptureOutcome& outcome)
+{
+    setRunningLook(false);
+    m_results.writeCountCaption();
+    const qsizetype total = m_results.results().lineCount();
+    m_window.setWindowTitle(ClosingTitle(outcome.lines, total));
+
+    switch (outcome.end) {
+    case CaptureOutcome::End::LastPage:
+        ShowMessage(&m_window, MessageKind::Information,
+                    ClosingMessage(outcome.lines, total, RemarkSentence(outcome.message)));
+        break;
+    case CaptureOutcome::End::Stopped:
+        showStatus(StoppedMessage(outcome.lines));
+        m_hideStatus->start(StoppedMessageMs);
+        // Leaving the directory's page is a courtesy of the product site; the run is already over.
+        if (TNoPixWebBrowser* browser = m_window.GetCurrentWB())
+            browser->Navigate(m_sites.productAddress(StopNoticePath.toString()));
+        break;
+    case CaptureOutcome::End::Blocked:
+    case CaptureOutcome::End::Failed: {
+        QString text = capitalised(outcome.message);
+        if (outcome.pages > 0)
+            text += u"\r%1 lines kept."_s.arg(outcome.lines);
+        ShowMessage(&m_window, MessageKind::Error, text);
+        break;
+    }
+    }
 }
 
 void CapturePanel::N0second1Click(QAction* entry)
@@ -39,127 +183,55 @@ void CapturePanel::N0second1Click(QAction* entry)
     const uint seconds = hint.toUInt(&ok);
     if (!ok || seconds > 255)
         return;
-    m_run.setTimerSeconds(quint8(seconds));
+    m_timerSeconds = quint8(seconds);
     const QString written = QString::number(seconds);
-    for (QAction* other : controls().PopTimer()->actions()) {
+    const MainWindowLayout& controls = m_window.controls();
+    for (QAction* other : controls.PopTimer()->actions()) {
         if (other->isCheckable())
             other->setChecked(other->statusTip() == written);
     }
-    controls().btnTimer()->setText(u"Timer ("_s + hint + u"\")"_s);
+    controls.btnTimer()->setText(u"Timer ("_s + hint + u"\")"_s);
     m_window.SetInterfaceAndWidth();
 }
 
-std::unique_ptr<HtmlDocument> CapturePanel::currentDocument()
+void CapturePanel::offerInterruptedCaptures()
 {
-    TNoPixWebBrowser* browser = m_window.GetCurrentWB();
-    return browser ? browser->Document() : nullptr;
-}
+    QStringList damaged;
+    const QList<SessionJournal::LeftBehind> journals = m_journal.claimLeftBehind(&damaged);
+    for (const QString& message : std::as_const(damaged)) {
+        ShowMessage(&m_window, MessageKind::Warning,
+                    u"The lines of an earlier capture cannot be read back:\r"_s + message);
+    }
+    if (journals.isEmpty())
+        return;
 
-void CapturePanel::ensureBrowserWindow()
-{
-    if (TNoPixWebBrowser* browser = m_window.GetCurrentWB(); browser && !browser->isVisible())
-        browser->show();
-}
-
-void CapturePanel::navigateToStopNotice()
-{
-    if (TNoPixWebBrowser* browser = m_window.GetCurrentWB())
-        browser->Navigate(m_sites.productAddress(StopNoticePath.toString()));
-}
-
-void CapturePanel::setStatusMessage(const QString& message)
-{
-    if (TfrmSplashScreen* status = m_window.statusWindow())
-        status->setMessage(message);
-}
-
-void CapturePanel::showStatus()
-{
-    if (TfrmSplashScreen* status = m_window.statusWindow())
-        status->show();
-}
-
-void CapturePanel::hideStatus()
-{
-    if (TfrmSplashScreen* status = m_window.statusWindow())
-        status->hide();
-}
-
-QString CapturePanel::captureCaption() const
-{
-    return controls().btnCapture()->text();
-}
-
-void CapturePanel::setCaptureCaption(const QString& caption)
-{
-    controls().btnCapture()->setText(caption);
-}
-
-void CapturePanel::setCaptureRunningImage(bool running)
-{
-    controls().btnCapture()->setIcon(
-        controls().ImageListToolBar().at(running ? ToolBarImage::CaptureRunning : ToolBarImage::CaptureIdle));
-}
-
-void CapturePanel::setWindowTitle(const QString& title)
-{
-    m_window.setWindowTitle(title);
-}
-
-bool CapturePanel::askEmptyResults(const QString& question)
-{
-    return ShowMessage(&m_window, MessageKind::Information, question, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-void CapturePanel::showMessage(const QString& text)
-{
-    ShowMessage(&m_window, MessageKind::Information, text);
-}
-
-void CapturePanel::reportError(const std::exception& error)
-{
-    ReportError(&m_window, error);
-}
-
-void CapturePanel::setParserText(const QString& text)
-{
-    controls().mmParser()->setPlainText(text);
-}
-
-QString CapturePanel::parserText() const
-{
-    return controls().mmParser()->toPlainText();
-}
-
-void CapturePanel::activateResultsTab()
-{
-    controls().PageControl1()->setCurrentWidget(controls().tbResults());
-}
-
-void CapturePanel::clearGrid()
-{
-    m_results.clearGrid();
-}
-
-qsizetype CapturePanel::resultLineCount() const
-{
-    return m_results.results().lineCount();
-}
-
-void CapturePanel::appendResultLines(const QStringList& lines)
-{
-    m_results.results().appendLines(lines);
-}
-
-void CapturePanel::clearResults()
-{
-    m_results.results().clear();
-}
-
-void CapturePanel::writeCountCaption()
-{
-    m_results.writeCountCaption();
+    QStringList lines;
+    int pages = 0;
+    QDateTime started;
+    for (const SessionJournal::LeftBehind& journal : journals) {
+        lines += journal.contents.lines();
+        pages += int(journal.contents.pages.size());
+        if (!started.isValid() || journal.contents.started < started)
+            started = journal.contents.started;
+    }
+    const QString question =
+        u"Harvexa did not close normally last time. The lines its captures had kept are still there: "
+        u"%1 lines from %2 pages (captured since %3).\rRestore them into the results?"_s.arg(lines.size())
+            .arg(pages)
+            .arg(QLocale().toString(started.toLocalTime(), QLocale::ShortFormat));
+    const bool restore =
+        ShowMessage(&m_window, MessageKind::Question, question, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Yes) == QMessageBox::Yes;
+    try {
+        if (restore) {
+            m_results.results().appendLines(lines);
+            m_journal.adopt(journals);
+        } else {
+            m_journal.discard(journals);
+        }
+    } catch (const CaptureFileError& error) {
+        ShowMessage(&m_window, MessageKind::Warning, error.message());
+    }
 }
 
 } // namespace hvx

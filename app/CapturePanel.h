@@ -1,70 +1,87 @@
 #pragma once
 
-// The window's side of a capture: the Capture button with its captions and pictures, the status
-// window, the results panel, the title and the message boxes, offered to the capture run; and the
-// pause menu of the Timer button. The window owns one and hands btnCaptureClick and N0second1Click
-// to it.
+// The window's side of a capture: the Capture button (its captions and pictures, STOP while a run
+// lasts), the status window, the results panel, the title and the message boxes; the pause menu of
+// the Timer button; and the journal that keeps every captured page on disk, so that a crash loses
+// nothing: at the next start the window offers the lines back.
 
+#include <app/SessionJournal.h>
 #include <app/Sites.h>
 #include <capture/CaptureRun.h>
 
+#include <QObject>
+
+#include <memory>
+
 class QAction;
+class QTimer;
 
 namespace hvx {
 
-class MainWindowLayout;
+class BrowserLoadingPage;
 class ResultsPanel;
 class TfrmMyBrowser;
+class TNoPixWebBrowser;
 
-class CapturePanel final : public CaptureHost {
-public:
-    CapturePanel(TfrmMyBrowser& window, ResultsPanel& results, Sites sites);
-    ~CapturePanel() override;
+class CapturePanel final : public QObject, public CaptureHost {
+    Q_OBJECT
     Q_DISABLE_COPY_MOVE(CapturePanel)
 
-    // A press of btnCapture: starts a run and returns when it has ended, or stops the running one.
-    void btnCaptureClick() { m_run.btnCaptureClick(); }
+public:
+    // `journalFolder`: where the journal lives; the default folder when empty.
+    CapturePanel(TfrmMyBrowser& window, ResultsPanel& results, Sites sites, QString journalFolder = {});
+    ~CapturePanel() override;
+
+    // The browser the captures read; a capture can start once it is there.
+    void attachBrowser(TNoPixWebBrowser& browser);
+
+    // A press of btnCapture: starts a run on the page the browser shows and returns at once, or
+    // stops the run under way.
+    void btnCaptureClick();
     // A pause entry of PopTimer was chosen: its hint (the seconds) becomes TimerSeconds, only that
     // entry is checked and the Timer button reads Timer (5"). A hint that is not a number changes
     // nothing.
     void N0second1Click(QAction* entry);
 
-    bool StopRequested() const { return m_run.StopRequested(); }
-    quint8 TimerSeconds() const { return m_run.TimerSeconds(); }
-    void setTimerSeconds(quint8 seconds) { m_run.setTimerSeconds(seconds); }
+    bool isRunning() const;
+    // The run, once a browser is attached.
+    CaptureRun* run() const { return m_run.get(); }
+    quint8 TimerSeconds() const { return m_timerSeconds; }
+    void setTimerSeconds(quint8 seconds) { m_timerSeconds = seconds; }
+    // The run's waits; the pause always comes from TimerSeconds. Tests shorten them.
+    void setPacing(const CapturePacing& pacing) { m_pacing = pacing; }
+
+    // At start-up: offers the lines of captures that a crash or a kill cut off from their window, and
+    // restores them into the results on Yes; No deletes them.
+    void offerInterruptedCaptures();
+    SessionJournal& journal() { return m_journal; }
 
     // The page shown after STOP.
     static constexpr QStringView StopNoticePath = u"/stopped.html";
+    // How long "Stopped: N lines kept" stays in the status window.
+    static constexpr int StoppedMessageMs = 4000;
 
-    std::unique_ptr<HtmlDocument> currentDocument() override;
-    void ensureBrowserWindow() override;
-    void navigateToStopNotice() override;
-    void setStatusMessage(const QString& message) override;
-    void showStatus() override;
-    void hideStatus() override;
-    QString captureCaption() const override;
-    void setCaptureCaption(const QString& caption) override;
-    void setCaptureRunningImage(bool running) override;
-    void setWindowTitle(const QString& title) override;
-    bool askEmptyResults(const QString& question) override;
-    void showMessage(const QString& text) override;
-    void reportError(const std::exception& error) override;
-    void setParserText(const QString& text) override;
-    QString parserText() const override;
-    void activateResultsTab() override;
-    void clearGrid() override;
-    qsizetype resultLineCount() const override;
-    void appendResultLines(const QStringList& lines) override;
-    void clearResults() override;
-    void writeCountCaption() override;
+    void beforeFirstPage() override;
+    void keepPage(const CapturedPage& page) override;
 
 private:
-    const MainWindowLayout& controls() const;
+    void showStatus(const QString& message);
+    void runFinished(const CaptureOutcome& outcome);
+    void warnJournalFailed(const QString& reason);
+    void setRunningLook(bool running);
 
     TfrmMyBrowser& m_window;
     ResultsPanel& m_results;
     Sites m_sites;
-    CaptureRun m_run{*this};
+    SessionJournal m_journal;
+    std::unique_ptr<BrowserLoadingPage> m_page;
+    std::unique_ptr<CaptureRun> m_run;
+    CapturePacing m_pacing;
+    quint8 m_timerSeconds = CaptureRun::DefaultTimerSeconds;
+    // The first page's address: the search the journal files the pages under.
+    QString m_searchKey;
+    bool m_journalWarned = false;
+    QTimer* m_hideStatus = nullptr;
 };
 
 } // namespace hvx

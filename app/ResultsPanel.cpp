@@ -50,6 +50,7 @@ ResultsPanel::ResultsPanel(const MainWindowLayout& controls, QWidget* dialogPare
     m_controls.sgExcel()->setModel(m_grid);
     m_controls.sgExcel()->horizontalHeader()->setResizeContentsPrecision(SizingRows);
     connect(m_results, &ResultsTable::linesAppended, this, &ResultsPanel::writeCountCaption);
+    connect(m_results, &ResultsTable::cleared, this, &ResultsPanel::writeCountCaption);
 }
 
 ResultsPanel::~ResultsPanel() = default;

@@ -37,12 +37,24 @@ struct Options {
         u"The product web site (default https://www.harvexa.example; also HARVEXA_PRODUCT_SITE)."_s,
         u"URL"_s};
     QCommandLineOption capture{u"capture"_s,
-                               u"Capture the result page at URL and every page after it, without a window."_s,
+                               u"Capture the result page at URL and every page after it, without a window. "
+                               u"Give it once per search."_s,
                                u"URL"_s};
-    QCommandLineOption output{u"output"_s, u"The CSV file the captured lines go to (with --capture)."_s,
-                              u"FILE"_s};
+    QCommandLineOption captureList{
+        u"capture-list"_s,
+        u"Capture every search in FILE: one address per line; blank lines and lines starting with # are "
+        u"skipped."_s,
+        u"FILE"_s};
+    QCommandLineOption output{
+        u"output"_s, u"The file the captured lines go to: CSV, or a workbook when it ends in .xlsx."_s,
+        u"FILE"_s};
     QCommandLineOption pause{
-        u"pause"_s, u"Seconds to wait before the first page (with --capture; default 3)."_s, u"SECONDS"_s};
+        u"pause"_s, u"Seconds to wait before the first page of each search (default 3)."_s, u"SECONDS"_s};
+    QCommandLineOption pageTimeout{
+        u"page-timeout"_s, u"Seconds a page may take to arrive before the capture ends (default 60)."_s,
+        u"SECONDS"_s};
+    QCommandLineOption resume{u"resume"_s,
+                              u"Go on with the capture into --output FILE after the last page it kept."_s};
 };
 
 void describe(QCommandLineParser& parser, const Options& options)
@@ -55,8 +67,11 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addOption(options.directorySite);
     parser.addOption(options.productSite);
     parser.addOption(options.capture);
+    parser.addOption(options.captureList);
     parser.addOption(options.output);
     parser.addOption(options.pause);
+    parser.addOption(options.pageTimeout);
+    parser.addOption(options.resume);
     parser.addPositionalArgument(u"FILE"_s, u"Saved result pages (with --extract)."_s, u"[FILE...]"_s);
 }
 
@@ -133,8 +148,12 @@ bool isCaptureRun(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             break;
-        if (std::strcmp(argv[i], "--capture") == 0 || std::strncmp(argv[i], "--capture=", 10) == 0)
-            return true;
+        for (const char* option : {"--capture", "--capture-list"}) {
+            const size_t length = std::strlen(option);
+            if (std::strncmp(argv[i], option, length) == 0 &&
+                (argv[i][length] == 0 || argv[i][length] == '='))
+                return true;
+        }
     }
     return false;
 }
@@ -156,33 +175,51 @@ int runCapture(int argc, char* argv[])
     describe(parser, options);
     parser.process(app);
 
-    const QUrl url = QUrl::fromUserInput(parser.value(options.capture));
-    if (!url.isValid() || url.isRelative()) {
-        std::fprintf(stderr, "harvexa: --capture needs an address, not \"%s\"\n",
-                     qPrintable(parser.value(options.capture)));
-        return 1;
+    hvx::CaptureOptions capture;
+    capture.commandLine = QCoreApplication::arguments();
+    const auto refuse = [](const QString& message) {
+        std::fprintf(stderr, "harvexa: %s\n", qPrintable(message));
+        return hvx::CaptureCommand::CannotStart;
+    };
+    for (const QString& given : parser.values(options.capture)) {
+        const QUrl url = QUrl::fromUserInput(given);
+        if (!url.isValid() || url.isRelative())
+            return refuse(u"--capture needs an address, not \"%1\""_s.arg(given));
+        capture.searches.append(url.toString(QUrl::FullyEncoded));
     }
-    if (!parser.isSet(options.output) || parser.value(options.output).isEmpty()) {
-        std::fputs("harvexa: --capture needs --output FILE\n", stderr);
-        return 1;
+    for (const QString& list : parser.values(options.captureList)) {
+        QString error;
+        if (!hvx::ReadCaptureList(list, capture.searches, error))
+            return refuse(error);
     }
-    quint8 pause = 3;
-    if (parser.isSet(options.pause)) {
+    if (capture.searches.isEmpty())
+        return refuse(u"the capture list names no search"_s);
+    if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
+        return refuse(u"--capture needs --output FILE"_s);
+    capture.output = parser.value(options.output);
+    capture.resume = parser.isSet(options.resume);
+    const auto seconds = [&parser](const QCommandLineOption& option, uint lowest, uint highest, uint& value) {
+        if (!parser.isSet(option))
+            return true;
         bool ok = false;
-        const uint value = parser.value(options.pause).toUInt(&ok);
-        if (!ok || value > 255) {
-            std::fprintf(stderr, "harvexa: --pause needs whole seconds from 0 to 255, not \"%s\"\n",
-                         qPrintable(parser.value(options.pause)));
-            return 1;
-        }
-        pause = quint8(value);
-    }
+        value = parser.value(option).toUInt(&ok);
+        return ok && value >= lowest && value <= highest;
+    };
+    uint pause = capture.pauseSeconds;
+    if (!seconds(options.pause, 0, 255, pause))
+        return refuse(
+            u"--pause needs whole seconds from 0 to 255, not \"%1\""_s.arg(parser.value(options.pause)));
+    capture.pauseSeconds = quint8(pause);
+    uint timeout = uint(capture.pageTimeoutSeconds);
+    if (!seconds(options.pageTimeout, 1, 3600, timeout))
+        return refuse(u"--page-timeout needs whole seconds from 1 to 3600, not \"%1\""_s.arg(
+            parser.value(options.pageTimeout)));
+    capture.pageTimeoutSeconds = int(timeout);
 
     QFile err;
     if (!err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return 1;
-    return hvx::CaptureCommand(url, parser.value(options.output), pause)
-        .run(err, ::isatty(STDERR_FILENO) != 0);
+        return hvx::CaptureCommand::RunFailed;
+    return hvx::CaptureCommand(capture).run(err, ::isatty(STDERR_FILENO) != 0);
 }
 
 int runWindow(int argc, char* argv[])

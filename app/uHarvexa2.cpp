@@ -150,6 +150,7 @@ void TfrmMyBrowser::FormCreate()
         qWarning("settings not read: %s", error.what());
     }
     HVXStartPage1Click();
+    m_capturePanel->offerInterruptedCaptures();
 }
 
 void TfrmMyBrowser::createBrowser()
@@ -159,6 +160,7 @@ void TfrmMyBrowser::createBrowser()
     m_controls->BrowserHost()->layout()->addWidget(m_Webbrowser1);
     m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_Webbrowser1, m_sites);
     m_Webbrowser1->SetSilent(true);
+    m_capturePanel->attachBrowser(*m_Webbrowser1);
     connect(m_Webbrowser1, &TNoPixWebBrowser::ProgressChange, this,
             &TfrmMyBrowser::WebBrowser11ProgressChange);
     connect(m_Webbrowser1, &TNoPixWebBrowser::TitleChange, this, &TfrmMyBrowser::WebBrowser11TitleChange);
@@ -204,6 +206,9 @@ void TfrmMyBrowser::closeEvent(QCloseEvent* event)
 
 bool TfrmMyBrowser::FormCloseQuery()
 {
+    // A run still going ends here, with every page it finished kept.
+    if (m_capturePanel->isRunning())
+        m_capturePanel->btnCaptureClick();
     // The goodbye page is only asked for: closing does not wait for it to load.
     if (m_Webbrowser1)
         m_Webbrowser1->Navigate(m_sites.productAddress(u"/goodbye.html"_s));

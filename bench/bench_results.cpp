@@ -136,6 +136,8 @@ void BM_MemoryOfMillionLines(benchmark::State& state)
 {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    // Captured lines are journaled here; a journal left by another run would be offered back at start.
+    qputenv("XDG_STATE_HOME", (config.path() + u"/state"_s).toUtf8());
     for (auto _ : state) {
         const long before = residentKiB();
         {

@@ -84,6 +84,7 @@ int main(int argc, char** argv)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         environment.insert(u"XDG_CONFIG_HOME"_s, config.path());
+        environment.insert(u"XDG_STATE_HOME"_s, config.path() + u"/state"_s);
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         QElapsedTimer clock;

@@ -1,5 +1,7 @@
 #include "HtmlEngine.h"
 
+#include <browser/LoadingPage.h>
+
 using namespace Qt::StringLiterals;
 
 namespace hvx {
@@ -17,5 +19,7 @@ std::unique_ptr<HtmlLinkView> HtmlElement::link()
         throw EngineError(u"The element <%1> is not a link"_s.arg(tagName()));
     return view;
 }
+
+LoadingPage::~LoadingPage() = default;
 
 } // namespace hvx

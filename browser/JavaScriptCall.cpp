@@ -45,6 +45,32 @@ struct PendingCall {
     QVariant result;
 };
 
+// Tells the calls waiting now to give up. Calls nest (a call's wait delivers events, and one of them
+// may start another read), so each compares the generation it began in with the one it ends in.
+class CallAborter final : public QObject {
+    Q_OBJECT
+
+public:
+    quint64 generation() const { return m_generation; }
+    void abortAll()
+    {
+        ++m_generation;
+        emit aborted();
+    }
+
+signals:
+    void aborted();
+
+private:
+    quint64 m_generation = 0;
+};
+
+CallAborter& aborter()
+{
+    static CallAborter instance;
+    return instance;
+}
+
 } // namespace
 
 QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments,
@@ -61,6 +87,8 @@ QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJs
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(&aborter(), &CallAborter::aborted, &loop, &QEventLoop::quit);
+    const quint64 generation = aborter().generation();
 
     // The callback may come after we gave up waiting: it only touches what it owns or guards.
     page->runJavaScript(callScript(function, arguments), QWebEngineScript::ApplicationWorld,
@@ -77,6 +105,8 @@ QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJs
 
     if (!guard)
         throw EngineError(u"The page was closed while it was being read"_s);
+    if (!pending->answered && aborter().generation() != generation)
+        throw EngineError(u"The page read was interrupted"_s);
     if (!pending->answered)
         throw EngineError(u"The page did not answer within %1 seconds"_s.arg(timeoutMs / 1000));
     const QVariantMap answer = pending->result.toMap();
@@ -87,6 +117,11 @@ QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJs
     return answer.value(u"value"_s);
 }
 
+void AbortPageHelperCalls()
+{
+    aborter().abortAll();
+}
+
 void PostPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments)
 {
     if (page)
@@ -94,3 +129,5 @@ void PostPageHelper(QWebEnginePage* page, const QString& function, const QJsonAr
 }
 
 } // namespace hvx
+
+#include "JavaScriptCall.moc"

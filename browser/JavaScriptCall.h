@@ -18,6 +18,11 @@ namespace hvx {
 QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments = {},
                         int timeoutMs = 15000);
 
+// Makes every CallPageHelper that is waiting now give up at once with an EngineError ("The page read
+// was interrupted"): a STOP must not wait for a page that does not answer. Calls made later are not
+// affected.
+void AbortPageHelperCalls();
+
 // Calls a helper without waiting for its answer, for writes whose result nobody needs (a style on the
 // page). Nothing is pumped, so it is safe inside the browser's own page events, where a page that is
 // being replaced may never answer a waiting call. Does nothing without a page.

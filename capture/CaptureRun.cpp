@@ -1,189 +1,562 @@
 #include "CaptureRun.h"
 
 #include <browser/HtmlEngine.h>
+#include <browser/LoadingPage.h>
 #include <capture/ResultLine.h>
+#include <extract/BlockPage.h>
 #include <extract/ListingText.h>
 #include <extract/NextPage.h>
-#include <platform/Pumping.h>
 #include <platform/WorkingSet.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace hvx {
 
 namespace {
 
-constexpr quint32 ReadyStateStepMs = 250;
-constexpr quint32 SettleMs = 2500;
-constexpr quint32 FullyLoadedMs = 1000;
-constexpr quint32 FallbackPauseMs = 3000;
+// A step timer that fires while a call into the page is on the stack tries again this much later.
+constexpr auto BusyRetry = 10ms;
 
-bool isComplete(HtmlDocument& document)
+// Two addresses name the same page when they differ at most in the part after "#".
+QUrl pageKey(const QUrl& address)
 {
-    return document.readyState() == u"complete"_s;
+    return address.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
+}
+
+QString errorText(const std::exception& error)
+{
+    // The engine's and the extraction's errors carry the user's text as UTF-8.
+    return QString::fromUtf8(error.what());
+}
+
+QString seconds(std::chrono::milliseconds duration)
+{
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return QString::number(whole);
 }
 
 } // namespace
 
+// What reading one page found.
+struct CaptureRun::PageRead {
+    QStringList lines;
+    qsizetype listings = 0;
+    std::unique_ptr<HtmlElement> nextLink;
+    QUrl nextAddress;
+};
+
 CaptureHost::~CaptureHost() = default;
 
-void CaptureHost::pageProcessed(int pageNumber, qsizetype pageLines)
+QString ClosingMessage(qsizetype runLines, qsizetype totalLines, const QString& remark)
 {
-    Q_UNUSED(pageNumber)
-    Q_UNUSED(pageLines)
-}
-
-QString ClosingMessage(qsizetype lineCount)
-{
-    return u"A total of "_s + QString::number(lineCount) + u" addresses have been scraped!\r"_s +
-           u"Don't forget to eliminate duplicates (small button)!\r"_s +
+    QString text = u"A total of "_s + QString::number(runLines) + u" addresses have been scraped!\r"_s;
+    if (totalLines != runLines)
+        text += u"The results now hold "_s + QString::number(totalLines) + u" lines.\r"_s;
+    if (!remark.isEmpty())
+        text += remark + u"\r"_s;
+    return text + u"Don't forget to eliminate duplicates (small button)!\r"_s +
            u"or empty the grid with the <- button! \r"_s;
 }
 
-QString ClosingTitle(qsizetype lineCount)
+QString ClosingTitle(qsizetype runLines, qsizetype totalLines)
 {
-    return u"HVX - A total of "_s + QString::number(lineCount) + u" addresses have been scraped!"_s;
+    QString title = u"HVX - A total of "_s + QString::number(runLines) + u" addresses have been scraped!"_s;
+    if (totalLines != runLines)
+        title += u" (%1 lines in the results)"_s.arg(totalLines);
+    return title;
 }
 
-CaptureRun::CaptureRun(CaptureHost& host) : m_host(host) {}
+QString RemarkSentence(const QString& remark)
+{
+    if (remark.isEmpty())
+        return remark;
+    return remark.front().toUpper() + remark.mid(1) + u"."_s;
+}
+
+QString StoppedMessage(qsizetype runLines)
+{
+    return u"Stopped: %1 lines kept"_s.arg(runLines);
+}
+
+QString BlockedMessage(const QString& reason)
+{
+    return u"The directory asks to confirm that you are a human visitor (%1). Pass the check in the "
+           u"browser: the capture goes on by itself. STOP ends it."_s.arg(reason);
+}
+
+CaptureRun::CaptureRun(LoadingPage& page, CaptureHost& host, QObject* parent)
+    : QObject(parent), m_page(page), m_host(host)
+{
+    m_stepTimer.setSingleShot(true);
+    m_deadline.setSingleShot(true);
+    connect(&m_stepTimer, &QTimer::timeout, this, &CaptureRun::stepTimedOut);
+    connect(&m_deadline, &QTimer::timeout, this, &CaptureRun::pageDeadlinePassed);
+    connect(&m_page, &LoadingPage::loadStarted, this, &CaptureRun::onLoadStarted);
+    connect(&m_page, &LoadingPage::loadFinished, this, &CaptureRun::onLoadFinished);
+    connect(&m_page, &LoadingPage::pageCrashed, this, [this](const QString& reason) {
+        if (isRunning())
+            endSoon(CaptureOutcome::End::Failed, pageName(m_pageNumber) + u" could not be read: "_s + reason);
+    });
+}
 
 CaptureRun::~CaptureRun() = default;
 
-bool CaptureRun::isRunning() const
+void CaptureRun::start(QList<CaptureSearch> searches, const CapturePacing& pacing, BlockPolicy blockPolicy)
 {
-    return m_host.captureCaption() == CaptureText::Stop;
-}
-
-void CaptureRun::btnCaptureClick()
-{
-    if (isRunning()) {
-        stop();
+    if (isRunning() || searches.isEmpty())
         return;
+    m_searches = std::move(searches);
+    m_pacing = pacing;
+    m_blockPolicy = blockPolicy;
+    m_kept.clear();
+    for (qsizetype search = 0; search < m_searches.size(); ++search) {
+        const QList<QUrl>& addresses = m_searches.at(search).keptAddresses;
+        for (qsizetype page = 0; page < addresses.size(); ++page)
+            m_kept.append({pageKey(addresses.at(page)), int(search), int(page) + 1});
     }
-    try {
-        startRun();
-    } catch (const std::exception& error) {
-        // The run ends where it was; the caption stays "STOP!", so the next press is a STOP.
-        m_host.reportError(error);
-    }
-}
-
-void CaptureRun::startRun()
-{
-    // A stop left over from a run that ended by an error must not end this one at once.
-    m_stopRequested = false;
-    m_pageNumber = 0;
-    m_host.setCaptureRunningImage(true);
-    m_host.setCaptureCaption(CaptureText::Stop.toString());
-    m_host.activateResultsTab();
-    m_host.clearGrid();
-
-    WaitForPageToLoad();
-    if (m_host.resultLineCount() > 0 && m_host.askEmptyResults(CaptureText::EmptyResultsQuestion.toString()))
-        m_host.clearResults();
-    ProcessPageUSYP();
-    closeRun();
-}
-
-std::unique_ptr<HtmlDocument> CaptureRun::requireDocument()
-{
-    auto document = m_host.currentDocument();
-    if (!document)
-        throw ExtractionError(CaptureText::NoDocument.toString());
-    return document;
-}
-
-void CaptureRun::WaitForPageToLoad()
-{
+    m_linesKept = 0;
+    m_pagesKept = 0;
+    m_askedBeforeFirstPage = false;
+    m_pendingEnd.reset();
+    m_search = 0;
+    m_state = State::LoadingFirstPage;
     TrimWorkingSet();
-    m_host.setStatusMessage(CaptureText::PageLoading.toString());
-    m_host.showStatus();
-    ProcessPendingMessages();
-    try {
-        for (;;) {
-            if (isComplete(*requireDocument()))
-                break;
-            ProcessPendingMessages();
-            if (m_stopRequested) {
-                m_host.hideStatus();
-                break;
-            }
-        }
-        try {
-            WaitPumping(quint32(m_timerSeconds) * 1000);
-        } catch (...) {
-            WaitPumping(FallbackPauseMs);
-        }
-        m_host.setStatusMessage(CaptureText::FullyLoaded.toString());
-        WaitPumping(FullyLoadedMs);
-    } catch (...) {
-        m_host.hideStatus();
-        throw;
-    }
-    m_host.hideStatus();
-}
-
-void CaptureRun::ProcessPageUSYP()
-{
-    for (;;) {
-        auto document = requireDocument();
-        while (!isComplete(*document)) {
-            WaitPumping(ReadyStateStepMs);
-            ProcessPendingMessages();
-            document = requireDocument();
-        }
-        document.reset();
-        WaitPumping(SettleMs);
-
-        m_host.setParserText(ExtractListingText(requireDocument().get()));
-        const QStringList lines = ResultLinesOfPage(m_host.parserText(), [this] { return m_stopRequested; });
-        if (!lines.isEmpty())
-            m_host.appendResultLines(lines);
-        m_host.writeCountCaption();
-        m_host.pageProcessed(++m_pageNumber, lines.size());
-
-        m_host.ensureBrowserWindow();
-        if (!isRunning())
-            return;
-        // ClickNextPage reports a missing document itself.
-        auto current = m_host.currentDocument();
-        if (!ClickNextPage(current.get()) || m_stopRequested)
-            return;
-    }
-}
-
-void CaptureRun::closeRun()
-{
-    m_host.setCaptureCaption(CaptureText::Capture.toString());
-    try {
-        const qsizetype count = m_host.resultLineCount();
-        if (!m_stopRequested)
-            m_host.showMessage(ClosingMessage(count));
-        m_host.setWindowTitle(ClosingTitle(count));
-    } catch (...) {
-        // The lines are in the results whatever the message and the title did.
-    }
-    m_stopRequested = false;
-    m_host.setCaptureRunningImage(false);
+    startSearch();
 }
 
 void CaptureRun::stop()
 {
-    m_host.setCaptureRunningImage(true);
-    m_stopRequested = true;
-    try {
-        m_host.hideStatus();
-        m_host.navigateToStopNotice();
-        ProcessPendingMessages();
-    } catch (...) {
-        // Leaving the page is a courtesy; the stop holds without it.
+    if (isRunning())
+        endSoon(CaptureOutcome::End::Stopped, {});
+}
+
+void CaptureRun::startSearch()
+{
+    const CaptureSearch& search = m_searches.at(m_search);
+    m_pageNumber = search.pagesKept + 1;
+    m_loadStarted = false;
+    m_documentLoaded = false;
+    m_httpStatus = 0;
+    emit statusChanged(CaptureText::PageLoading.toString());
+
+    const QUrl target = search.resumeAt.isEmpty() ? search.address : search.resumeAt;
+    if (target.isEmpty()) {
+        // The page on show: read it once it has loaded, or at once if it has.
+        if (m_page.url().isEmpty()) {
+            finish(CaptureOutcome::End::Failed, CaptureText::NoDocument.toString());
+            return;
+        }
+        m_pageAddress = m_page.url();
+        if (!m_page.isLoading()) {
+            m_documentLoaded = true;
+            m_httpStatus = m_page.lastLoad().httpStatus;
+            enter(State::Pausing, m_pacing.pause);
+            reportProgress(CaptureProgress::Step::Pausing);
+            return;
+        }
+        // The load under way is the one to wait for, though its start came before the run.
+        m_loadStarted = true;
+        enter(State::LoadingFirstPage);
+        startDeadline();
+        reportProgress(CaptureProgress::Step::Loading);
+        return;
     }
-    m_host.setCaptureCaption(CaptureText::Capture.toString());
-    try {
-        m_host.setWindowTitle(ClosingTitle(m_host.resultLineCount()));
-    } catch (...) {
+    m_pageAddress = target;
+    enter(State::LoadingFirstPage);
+    startDeadline();
+    reportProgress(CaptureProgress::Step::Loading);
+    m_page.load(target);
+}
+
+void CaptureRun::enter(State state, std::chrono::milliseconds wait)
+{
+    m_state = state;
+    m_stepTimer.stop();
+    if (wait >= 0ms)
+        m_stepTimer.start(wait);
+}
+
+void CaptureRun::stepTimedOut()
+{
+    if (m_busy) {
+        m_stepTimer.start(BusyRetry);
+        return;
     }
-    m_host.setCaptureRunningImage(false);
+    switch (m_state) {
+    case State::Pausing:
+        emit statusChanged(CaptureText::FullyLoaded.toString());
+        enter(State::FullyLoaded, m_pacing.fullyLoaded);
+        break;
+    case State::FullyLoaded:
+        emit statusChanged(QString());
+        m_state = State::Settling;
+        if (!m_askedBeforeFirstPage) {
+            m_askedBeforeFirstPage = true;
+            beginCall();
+            m_host.beforeFirstPage();
+            if (endCall())
+                return;
+        }
+        settleOrAwaitLoad();
+        break;
+    case State::AwaitingNextPage:
+        m_afterNextElapsed = true;
+        if (m_documentLoaded)
+            settleOrAwaitLoad();
+        break;
+    case State::Settling:
+        if (m_documentLoaded && !m_page.isLoading())
+            readPage();
+        else
+            settleOrAwaitLoad();
+        break;
+    default:
+        break;
+    }
+}
+
+void CaptureRun::settleOrAwaitLoad()
+{
+    if (m_documentLoaded) {
+        m_deadline.stop();
+        enter(State::Settling, m_pacing.settle);
+        reportProgress(CaptureProgress::Step::Settling);
+    } else {
+        enter(State::AwaitingLoad);
+        startDeadline();
+        reportProgress(CaptureProgress::Step::Loading);
+    }
+}
+
+void CaptureRun::startDeadline()
+{
+    if (!m_deadline.isActive())
+        m_deadline.start(m_pacing.pageTimeout);
+}
+
+void CaptureRun::pageDeadlinePassed()
+{
+    if (!isRunning())
+        return;
+    endSoon(CaptureOutcome::End::Failed,
+            u"%1 did not load within %2 s: %3"_s.arg(pageName(m_pageNumber), seconds(m_pacing.pageTimeout),
+                                                     m_pageAddress.toDisplayString()));
+}
+
+void CaptureRun::onLoadStarted()
+{
+    if (!isRunning())
+        return;
+    if (m_busy)
+        m_replacedWhileBusy = true;
+    m_loadStarted = true;
+    m_documentLoaded = false;
+    if (m_state == State::Settling && !m_busy) {
+        // The document the run was about to read is on its way out: wait for the next one.
+        settleOrAwaitLoad();
+    }
+}
+
+void CaptureRun::onLoadFinished(const PageLoad& load)
+{
+    // Only a load that started while the run waited counts: an older one says nothing of the page
+    // the run waits for.
+    if (!isRunning() || !m_loadStarted)
+        return;
+    m_loadStarted = false;
+    if (!load.hasDocument()) {
+        // On a block page the user is in charge of the browser: a failed attempt of theirs is theirs.
+        if (m_state != State::Blocked) {
+            endSoon(CaptureOutcome::End::Failed,
+                    u"%1 could not be loaded: %2 (%3)"_s.arg(pageName(m_pageNumber), load.errorText,
+                                                             load.url.toDisplayString()));
+        }
+        return;
+    }
+    m_documentLoaded = true;
+    m_httpStatus = load.httpStatus;
+    m_pageAddress = load.url;
+    m_deadline.stop();
+    if (m_busy)
+        return;
+
+    switch (m_state) {
+    case State::LoadingFirstPage:
+        enter(State::Pausing, m_pacing.pause);
+        reportProgress(CaptureProgress::Step::Pausing);
+        break;
+    case State::AwaitingNextPage:
+        if (m_afterNextElapsed)
+            settleOrAwaitLoad();
+        break;
+    case State::Blocked:
+        emit statusChanged(QString());
+        settleOrAwaitLoad();
+        break;
+    case State::AwaitingLoad:
+        settleOrAwaitLoad();
+        break;
+    default:
+        break;
+    }
+}
+
+void CaptureRun::readPage()
+{
+    enter(State::Reading);
+    m_deadline.stop();
+    reportProgress(CaptureProgress::Step::Reading);
+
+    PageRead read;
+    QString error;
+    std::optional<QString> blockReason;
+    beginCall();
+    try {
+        const auto document = m_page.document();
+        if (!document)
+            throw ExtractionError(CaptureText::NoDocument.toString());
+        const QString text = ExtractListingText(document.get());
+        read.listings = text.count(ListingSeparator);
+        if (read.listings == 0) {
+            blockReason = BlockPageReason(*document, m_httpStatus);
+        } else {
+            read.nextLink = FindNextPageLink(document.get());
+            if (read.nextLink) {
+                if (const auto link = read.nextLink->queryLink())
+                    read.nextAddress = QUrl(link->href());
+            }
+        }
+        if (!blockReason)
+            read.lines = ResultLinesOfPage(text);
+    } catch (const std::exception& exception) {
+        error = errorText(exception);
+    }
+    const bool replaced = m_replacedWhileBusy;
+    if (endCall())
+        return;
+    if (replaced) {
+        // The page changed while it was read: what was read belongs to neither document.
+        settleOrAwaitLoad();
+        return;
+    }
+    if (!error.isEmpty()) {
+        finish(CaptureOutcome::End::Failed,
+               u"%1 could not be read: %2 (%3)"_s.arg(pageName(m_pageNumber), error,
+                                                      m_pageAddress.toDisplayString()));
+        return;
+    }
+    if (blockReason) {
+        block(*blockReason);
+        return;
+    }
+    keepAndGoOn(read);
+}
+
+void CaptureRun::keepAndGoOn(PageRead& read)
+{
+    if (const KeptPage* earlier = keptPageAt(m_pageAddress)) {
+        endSearch(pageName(m_pageNumber) + u" repeats "_s + repeatName(*earlier));
+        return;
+    }
+    const KeptPage* nextRepeats = read.nextLink ? keptPageAt(read.nextAddress) : nullptr;
+    const bool lastPage = read.listings == 0 || !read.nextLink || nextRepeats ||
+                          pageKey(read.nextAddress) == pageKey(m_pageAddress);
+
+    const CapturedPage page{m_search, m_pageNumber, m_pageAddress, lastPage ? QUrl() : read.nextAddress,
+                            read.lines};
+    QString error;
+    beginCall();
+    try {
+        m_host.keepPage(page);
+    } catch (const std::exception& exception) {
+        error = errorText(exception);
+    }
+    if (!error.isEmpty()) {
+        m_busy = false;
+        m_pendingEnd.reset();
+        finish(CaptureOutcome::End::Failed,
+               u"the lines of %1 could not be kept: %2"_s.arg(pageName(m_pageNumber), error));
+        return;
+    }
+    m_kept.append({pageKey(m_pageAddress), m_search, m_pageNumber});
+    m_linesKept += read.lines.size();
+    ++m_pagesKept;
+    reportProgress(CaptureProgress::Step::Kept, read.lines.size());
+    if (endCall())
+        return;
+
+    if (read.listings == 0) {
+        QString remark = pageName(m_pageNumber) + u" has no listings"_s;
+        if (m_httpStatus >= 400)
+            remark += u" (HTTP %1)"_s.arg(m_httpStatus);
+        endSearch(remark);
+    } else if (!read.nextLink) {
+        endSearch({});
+    } else if (nextRepeats) {
+        endSearch(pageName(m_pageNumber + 1) + u" repeats "_s + repeatName(*nextRepeats));
+    } else if (lastPage) {
+        endSearch(pageName(m_pageNumber + 1) + u" repeats "_s + pageName(m_pageNumber));
+    } else {
+        clickNext(*read.nextLink, read.nextAddress);
+    }
+}
+
+void CaptureRun::clickNext(HtmlElement& link, const QUrl& address)
+{
+    ++m_pageNumber;
+    m_pageAddress = address;
+    m_loadStarted = false;
+    m_documentLoaded = false;
+    m_afterNextElapsed = false;
+    m_httpStatus = 0;
+    // Waiting begins before the click: the click itself may deliver the new page's first events.
+    enter(State::AwaitingNextPage, m_pacing.afterNext);
+    startDeadline();
+    reportProgress(CaptureProgress::Step::Loading);
+
+    QString error;
+    beginCall();
+    try {
+        link.click();
+    } catch (const std::exception& exception) {
+        error = errorText(exception);
+    }
+    if (endCall())
+        return;
+    if (!error.isEmpty()) {
+        finish(CaptureOutcome::End::Failed,
+               u"the \"Next\" link of %1 could not be clicked: %2"_s.arg(pageName(m_pageNumber - 1), error));
+    }
+}
+
+void CaptureRun::block(const QString& reason)
+{
+    if (m_blockPolicy == BlockPolicy::EndRun) {
+        finish(CaptureOutcome::End::Blocked,
+               u"%1 is blocked: the directory asks to confirm a human visitor (%2)"_s.arg(
+                   pageName(m_pageNumber), reason));
+        return;
+    }
+    // No deadline: the user is in charge until a result page shows again, or STOP.
+    enter(State::Blocked);
+    m_deadline.stop();
+    m_documentLoaded = false;
+    emit statusChanged(BlockedMessage(reason));
+    reportProgress(CaptureProgress::Step::Blocked);
+}
+
+void CaptureRun::endSearch(const QString& remark)
+{
+    QString error;
+    beginCall();
+    try {
+        m_host.searchFinished(m_search);
+    } catch (const std::exception& exception) {
+        error = errorText(exception);
+    }
+    if (!error.isEmpty()) {
+        m_busy = false;
+        m_pendingEnd.reset();
+        finish(CaptureOutcome::End::Failed, error);
+        return;
+    }
+    if (endCall())
+        return;
+    if (m_search + 1 < m_searches.size()) {
+        emit searchEnded(m_search, remark);
+        ++m_search;
+        startSearch();
+    } else {
+        finish(CaptureOutcome::End::LastPage, remark);
+    }
+}
+
+void CaptureRun::endSoon(CaptureOutcome::End end, const QString& message)
+{
+    if (!m_busy) {
+        finish(end, message);
+        return;
+    }
+    if (!m_pendingEnd)
+        m_pendingEnd.emplace(end, message);
+    m_page.abortReads();
+}
+
+void CaptureRun::beginCall()
+{
+    m_busy = true;
+    m_replacedWhileBusy = false;
+}
+
+bool CaptureRun::endCall()
+{
+    m_busy = false;
+    if (!m_pendingEnd)
+        return false;
+    const auto [end, message] = *m_pendingEnd;
+    m_pendingEnd.reset();
+    finish(end, message);
+    return true;
+}
+
+void CaptureRun::finish(CaptureOutcome::End end, const QString& message)
+{
+    if (!isRunning())
+        return;
+    m_stepTimer.stop();
+    m_deadline.stop();
+    m_state = State::Idle;
+    // A page that never finished (a stalled picture, a server that does not answer) is let go.
+    if (end != CaptureOutcome::End::LastPage && m_page.isLoading())
+        m_page.stopLoading();
+    emit statusChanged(QString());
+
+    CaptureOutcome outcome;
+    outcome.end = end;
+    outcome.message = message;
+    outcome.search = m_search;
+    outcome.page = m_pageNumber;
+    outcome.address = m_pageAddress;
+    outcome.lines = m_linesKept;
+    outcome.pages = m_pagesKept;
+    emit finished(outcome);
+}
+
+void CaptureRun::reportProgress(CaptureProgress::Step step, qsizetype pageLines)
+{
+    CaptureProgress progress;
+    progress.step = step;
+    progress.search = m_search;
+    progress.searchCount = int(m_searches.size());
+    progress.page = m_pageNumber;
+    progress.address = m_pageAddress;
+    progress.pageLines = pageLines;
+    progress.lines = m_linesKept;
+    progress.pages = m_pagesKept;
+    emit progressed(progress);
+}
+
+const CaptureRun::KeptPage* CaptureRun::keptPageAt(const QUrl& address) const
+{
+    const QUrl key = pageKey(address);
+    for (const KeptPage& kept : m_kept) {
+        if (kept.address == key)
+            return &kept;
+    }
+    return nullptr;
+}
+
+QString CaptureRun::pageName(int page) const
+{
+    return u"page %1"_s.arg(page);
+}
+
+QString CaptureRun::repeatName(const KeptPage& kept) const
+{
+    if (kept.search == m_search)
+        return pageName(kept.number);
+    return pageName(kept.number) + u" of search %1"_s.arg(kept.search + 1);
 }
 
 } // namespace hvx

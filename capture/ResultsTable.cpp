@@ -70,6 +70,7 @@ void ResultsTable::clear()
     m_lines.clear();
     m_lines.squeeze();
     endResetModel();
+    emit cleared();
 }
 
 void ResultsTable::removeDuplicatesAndSort()

@@ -37,6 +37,8 @@ public:
 
 signals:
     void linesAppended(qsizetype count);
+    // Every line is gone (clear()).
+    void cleared();
 
 private:
     QStringList m_lines;

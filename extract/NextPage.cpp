@@ -2,7 +2,6 @@
 
 #include <browser/HtmlEngine.h>
 #include <extract/ListingText.h>
-#include <platform/Pumping.h>
 
 #include <QString>
 
@@ -22,7 +21,7 @@ bool isNextLink(HtmlElement& element)
 
 } // namespace
 
-bool ClickNextPage(HtmlDocument* document)
+std::unique_ptr<HtmlElement> FindNextPageLink(HtmlDocument* document)
 {
     if (!document)
         throw ExtractionError(u"Couldn't convert the wb.Document to an IHTMLDocument2"_s);
@@ -30,19 +29,11 @@ bool ClickNextPage(HtmlDocument* document)
     const auto elements = document->all();
     const int length = elements->length();
     for (int index = 0; index < length; ++index) {
-        const auto element = elements->item(index);
-        if (!isNextLink(*element))
-            continue;
-        element->click();
-        WaitPumping(1500);
-        // The document we were given, not a fresh one: the wait ends when that one is complete.
-        while (document->readyState() != u"complete") {
-            WaitPumping(1000);
-            ProcessPendingMessages();
-        }
-        return true;
+        auto element = elements->item(index);
+        if (isNextLink(*element))
+            return element;
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace hvx

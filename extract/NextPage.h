@@ -1,17 +1,20 @@
 #pragma once
 
-// Moves the browser to the following result page the way a user would: finds the page's "Next" link,
-// clicks it and waits until the new page has settled.
+// The "Next" link of a result page: what the capture run clicks, the way a user would, to reach the
+// following result page.
+
+#include <memory>
 
 namespace hvx {
 
 class HtmlDocument;
+class HtmlElement;
 
-// Scans every element of the document in source order for the first link ("A") whose text is exactly
-// "Next" or whose markup names the arrow image "right_single_arrow.gif". Without one, returns false
-// at once: no click, no wait. Otherwise clicks it, waits 1500 ms delivering events, then waits in
-// 1000 ms steps while the given document is not "complete", and returns true.
+// The first link ("A"), among every element of the document in source order, whose text is exactly
+// "Next" (case and blanks included) or whose markup names the arrow image "right_single_arrow.gif";
+// nullptr when the page has none. The text is tested first: the markup is read only for links whose
+// text is not "Next". Nothing is clicked: the caller decides when to.
 // Throws ExtractionError without a document; engine failures (EngineError) pass through.
-bool ClickNextPage(HtmlDocument* document);
+std::unique_ptr<HtmlElement> FindNextPageLink(HtmlDocument* document);
 
 } // namespace hvx

@@ -64,6 +64,8 @@ void BrowserWindowTest::initTestCase()
 {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    // Captured lines are journaled here; a journal left by another run would be offered back at start.
+    qputenv("XDG_STATE_HOME", (m_config.path() + u"/state"_s).toUtf8());
     m_server = std::make_unique<hvx::test::FixtureServer>(QStringLiteral(HVX_FIXTURES_DIR "/site"));
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
     m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();

@@ -1,9 +1,11 @@
 // Capture in the window as a user does it: a result page open in the browser, a press of Capture,
 // the pages harvested one after the other into the results, the closing box and the title; STOP
-// pressed at each stage of a run; the question about earlier results; a page that breaks
-// extraction; the Timer button's pause menu. Real Qt WebEngine, pages from a loopback server that
-// stands in for both the directory and the product site. The same site captured by
-// `harvexa --capture` gives the same file as the window's lines.
+// pressed at each stage of a run, also while the first page is being read; the question about
+// earlier results; a page that breaks extraction; the directory's block page, passed in the browser;
+// the Timer button's pause menu; and the lines of a window killed mid-capture, offered back at the
+// next start. Real Qt WebEngine, pages from a loopback server that stands in for both the directory
+// and the product site. The same site captured by `harvexa --capture` gives the same file as the
+// window's lines.
 
 #include <app/CapturePanel.h>
 #include <app/ImageLists.h>
@@ -11,13 +13,18 @@
 #include <app/Sites.h>
 #include <app/uHarvexa2.h>
 #include <app/uSplashScreen.h>
+#include <browser/StaticHtmlEngine.h>
 #include <browser/uNoPixBrowser.h>
+#include <capture/CaptureJournal.h>
+#include <capture/ResultLine.h>
 #include <capture/ResultsTable.h>
+#include <extract/ListingText.h>
 #include <platform/Dialogs.h>
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QMenu>
@@ -33,21 +40,68 @@
 #include <support/TestFiles.h>
 
 #include <algorithm>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
+
+const QString SamplesDir = QStringLiteral(HVX_SOURCE_DIR "/resources/samples");
 
 QString totalTitle(qsizetype lines)
 {
     return u"HVX - A total of %1 addresses have been scraped!"_s.arg(lines);
 }
 
-QString closingMessage(qsizetype lines)
+// Short waits between pages; the order of the steps is the program's.
+hvx::CapturePacing quickPacing()
 {
-    return u"A total of %1 addresses have been scraped!\rDon't forget to eliminate duplicates (small "
-           u"button)!\r"
-           u"or empty the grid with the <- button! \r"_s.arg(lines);
+    hvx::CapturePacing pacing;
+    pacing.settle = 300ms;
+    pacing.afterNext = 300ms;
+    return pacing;
+}
+
+QStringList samplePageLines(const hvx::test::FixtureServer& server, int first, int last)
+{
+    QStringList lines;
+    for (int page = first; page <= last; ++page) {
+        const QString path = u"/results-p%1.html"_s.arg(page);
+        const auto document =
+            hvx::StaticHtmlDocument::parse(hvx::test::ReadFileBytes(SamplesDir + path), server.url(path));
+        lines += hvx::ResultLinesOfPage(hvx::ExtractListingText(document.get()));
+    }
+    return lines;
+}
+
+// Serves the capture fixtures and the samples as the directory and the product site do.
+void addCaptureRoutes(hvx::test::FixtureServer& server)
+{
+    for (const QString& name : {u"no-listings.html"_s, u"before-error.html"_s, u"broken.html"_s,
+                                u"slow.html"_s, u"stopped.html"_s}) {
+        server.addRoute(u"/"_s + name,
+                        {200,
+                         {{"Content-Type", "text/html; charset=utf-8"}},
+                         hvx::test::ReadFileBytes(QStringLiteral(HVX_FIXTURES_DIR "/capture/") + name)});
+    }
+    server.addRoute(u"/slow.png"_s, {200, {}, {}, 0, hvx::test::FixtureResponse::Delivery::Stall});
+}
+
+// The child that a test kills: a window that captures the sample site and never ends by itself.
+int runCaptureChild(const QString& site)
+{
+    hvx::ScopedDialogAnswerer answerer;
+    hvx::TfrmMyBrowser window(hvx::Sites(site, site));
+    window.FormCreate();
+    window.capturePanel().setTimerSeconds(0);
+    window.capturePanel().setPacing(quickPacing());
+    hvx::TNoPixWebBrowser& browser = *window.GetCurrentWB();
+    const QUrl first = QUrl(site).resolved(QUrl(u"/results-p1.html"_s));
+    if (!hvx::test::waitForLoad(browser.page(), [&] { browser.Navigate(first.toString()); }))
+        return 2;
+    window.controls().btnCapture()->click();
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -63,10 +117,13 @@ private slots:
     void stop();
     void emptyResultsQuestion_data();
     void emptyResultsQuestion();
-    void escapedErrorLeavesStop();
+    void errorEndsTheRunKeepingItsPages();
+    void blockPagePassedInTheBrowser();
     void pauseMenu_data();
     void pauseMenu();
     void pauseHintThatIsNotANumber();
+    void killedWindowOffersItsLinesBack();
+    void refusedRestoreDeletesTheLines();
     void cleanupTestCase();
 
 private:
@@ -78,6 +135,8 @@ private:
         return controls().PageControl1()->tabText(controls().PageControl1()->indexOf(controls().tbResults()));
     }
     void press() { controls().btnCapture()->click(); }
+    // Presses Capture and waits for the run to end.
+    void captureAndWait();
     QStringList messageTexts() const
     {
         QStringList texts;
@@ -101,17 +160,11 @@ void CaptureWindowTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-    m_server =
-        std::make_unique<hvx::test::FixtureServer>(QStringLiteral(HVX_SOURCE_DIR "/resources/samples"));
+    // Captured lines are journaled here; a journal left by another run would be offered back at start.
+    qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
+    m_server = std::make_unique<hvx::test::FixtureServer>(SamplesDir);
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
-    for (const QString& name : {u"no-listings.html"_s, u"before-error.html"_s, u"broken.html"_s,
-                                u"slow.html"_s, u"stopped.html"_s}) {
-        m_server->addRoute(u"/"_s + name,
-                           {200,
-                            {{"Content-Type", "text/html; charset=utf-8"}},
-                            hvx::test::ReadFileBytes(QStringLiteral(HVX_FIXTURES_DIR "/capture/") + name)});
-    }
-    m_server->addRoute(u"/slow.png"_s, {200, {{"Content-Type", "image/png"}}, QByteArray(), 60000});
+    addCaptureRoutes(*m_server);
 
     m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
@@ -119,6 +172,7 @@ void CaptureWindowTest::initTestCase()
     m_window->FormCreate();
     QCOMPARE(m_window->capturePanel().TimerSeconds(), 3);
     m_window->capturePanel().setTimerSeconds(0);
+    m_window->capturePanel().setPacing(quickPacing());
 }
 
 void CaptureWindowTest::init()
@@ -129,6 +183,7 @@ void CaptureWindowTest::init()
     // Answerers nest: the old one must go before the new one is made.
     m_answerer.reset();
     m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
+    m_server->removeRoute(u"/results-p2.html"_s);
     m_server->clearRequests();
 }
 
@@ -138,17 +193,28 @@ void CaptureWindowTest::open(const QString& path)
     QVERIFY(hvx::test::waitForLoad(browser().page(), [&] { browser().Navigate(url.toString()); }));
 }
 
+void CaptureWindowTest::captureAndWait()
+{
+    press();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->capturePanel().isRunning(), 90000);
+}
+
 void CaptureWindowTest::harvestsEveryPageLikeTheCommand()
 {
     open(u"/results-p1.html"_s);
     press();
+    // The press returns at once; the run goes on in the window's own event loop.
+    QCOMPARE(controls().btnCapture()->text(), u"STOP!"_s);
+    QVERIFY(showsImage(hvx::ToolBarImage::CaptureRunning));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->capturePanel().isRunning(), 90000);
 
     const QStringList lines = m_window->results().lines();
-    QVERIFY(lines.size() > 15);
+    QCOMPARE(lines, samplePageLines(*m_server, 1, 3));
     QCOMPARE(controls().mmResults()->model()->rowCount(), lines.size());
     QCOMPARE(countCaption(), u"Results (%1 lines)"_s.arg(lines.size()));
-    QCOMPARE(messageTexts(), QStringList{closingMessage(lines.size())});
-    QCOMPARE(messageTexts().last(), closingMessage(lines.size()));
+    QCOMPARE(messageTexts(), QStringList{hvx::ClosingMessage(lines.size(), lines.size())});
+    QVERIFY(messageTexts().first().startsWith(
+        u"A total of %1 addresses have been scraped!\r"_s.arg(lines.size())));
     QCOMPARE(m_window->windowTitle(), totalTitle(lines.size()));
     QCOMPARE(controls().btnCapture()->text(), u"Capture"_s);
     QVERIFY(showsImage(hvx::ToolBarImage::CaptureIdle));
@@ -160,6 +226,10 @@ void CaptureWindowTest::harvestsEveryPageLikeTheCommand()
     QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
         return line.startsWith(u"\"Golden Crust Pizzeria\",\"(415) 555-0102\",\"134 Market St\","_s);
     }));
+    // Every page went to the journal on its way to the results.
+    const auto journal = hvx::CaptureJournal::read(m_window->capturePanel().journal().path());
+    QVERIFY(journal);
+    QCOMPARE(journal->lines(), lines);
 
     QByteArray windowCsv;
     for (const QString& line : lines)
@@ -185,7 +255,7 @@ void CaptureWindowTest::stop_data()
 
     QTest::newRow("while the first page loads")
         << u"/slow.html"_s << u"status shown"_s << 0 << u"/results-p2.html"_s;
-    QTest::newRow("while the first page settles")
+    QTest::newRow("while the first page is read")
         << u"/results-p1.html"_s << u"status hidden"_s << 0 << u"/results-p2.html"_s;
     QTest::newRow("between pages") << u"/results-p1.html"_s << u"/results-p2.html requested"_s << 12
                                    << u"/results-p3.html"_s;
@@ -207,9 +277,8 @@ void CaptureWindowTest::stop()
 
     bool pressed = false;
     QString captionWhenPressed;
-    bool statusWhenPressed = false;
     QTimer watch;
-    watch.setInterval(20);
+    watch.setInterval(5);
     bool statusWasShown = false;
     connect(&watch, &QTimer::timeout, this, [&] {
         if (pressed)
@@ -227,28 +296,35 @@ void CaptureWindowTest::stop()
             pressed = true;
             captionWhenPressed = controls().btnCapture()->text();
             press();
-            statusWhenPressed = m_window->statusWindow()->isVisible();
         }
     });
+    // The title as the run leaves it; the stop notice's own title follows once it has loaded.
+    QString titleAtEnd;
+    connect(m_window->capturePanel().run(), &hvx::CaptureRun::finished, &watch,
+            [&] { titleAtEnd = m_window->windowTitle(); });
     watch.start();
     press();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->capturePanel().isRunning(), 60000);
     watch.stop();
 
     QVERIFY(pressed);
     QCOMPARE(captionWhenPressed, u"STOP!"_s);
-    QVERIFY(!statusWhenPressed);
+    // No box, neither the closing one nor an error: a STOP is no failure.
     QCOMPARE(messageTexts(), QStringList());
-    // No closing box after a STOP, whatever else came.
-    QVERIFY(messageTexts().filter(u"addresses have been scraped"_s).isEmpty());
     QCOMPARE(m_window->results().lineCount(), expectedLines);
     QCOMPARE(countCaption(), u"Results (%1 lines)"_s.arg(expectedLines));
-    QCOMPARE(m_window->windowTitle(), totalTitle(expectedLines));
+    QCOMPARE(titleAtEnd, totalTitle(expectedLines));
     QCOMPARE(controls().btnCapture()->text(), u"Capture"_s);
     QVERIFY(showsImage(hvx::ToolBarImage::CaptureIdle));
-    QVERIFY(!m_window->capturePanel().StopRequested());
-    QVERIFY(!m_window->statusWindow()->isVisible());
+    // The status window says what was kept, for a moment.
+    QVERIFY(m_window->statusWindow()->isVisible());
+    QCOMPARE(m_window->statusWindow()->message(), u"Stopped: %1 lines kept"_s.arg(expectedLines));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->statusWindow()->isVisible(),
+                             hvx::CapturePanel::StoppedMessageMs + 2000);
     QTRY_VERIFY(m_server->requestCount(u"/stopped.html"_s) >= 1);
     QCOMPARE(m_server->requestCount(neverRequested), 0);
+    // No error came late either, once the browser had left for the notice.
+    QCOMPARE(messageTexts(), QStringList());
 }
 
 void CaptureWindowTest::emptyResultsQuestion_data()
@@ -269,7 +345,7 @@ void CaptureWindowTest::emptyResultsQuestion()
     open(u"/no-listings.html"_s);
     m_window->results().appendLines({u"\"Earlier Cafe\""_s});
     m_answerer->queueButton(answer);
-    press();
+    captureAndWait();
 
     QCOMPARE(m_answerer->messages().size(), 2);
     const hvx::MessageRequest question = m_answerer->messages()[0];
@@ -277,28 +353,56 @@ void CaptureWindowTest::emptyResultsQuestion()
     QCOMPARE(question.kind, hvx::MessageKind::Information);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(m_window->results().lines(), after);
-    QCOMPARE(m_answerer->messages()[1].text, closingMessage(after.size()));
+    // This run's line and the results' total, and why the run ended there.
+    QCOMPARE(m_answerer->messages()[1].text,
+             hvx::ClosingMessage(1, after.size(), u"Page 1 has no listings."_s));
     QCOMPARE(countCaption(), u"Results (%1 lines)"_s.arg(after.size()));
+    QCOMPARE(m_window->windowTitle(), hvx::ClosingTitle(1, after.size()));
 }
 
-void CaptureWindowTest::escapedErrorLeavesStop()
+// A page the reader rejects ends the run: the box says which page and why, the pages before it stay,
+// and the button is ready for the next capture.
+void CaptureWindowTest::errorEndsTheRunKeepingItsPages()
 {
     open(u"/before-error.html"_s);
-    press();
+    captureAndWait();
 
-    QCOMPARE(messageTexts(), QStringList{u"The element <SPAN> is not a link"_s});
-    QVERIFY(!m_answerer->messages().isEmpty());
+    QCOMPARE(m_answerer->messages().size(), 1);
     QCOMPARE(m_answerer->messages().last().kind, hvx::MessageKind::Error);
-    QCOMPARE(m_answerer->messages().last().text, u"The element <SPAN> is not a link"_s);
-    const qsizetype boxes = m_answerer->messages().size();
-    QCOMPARE(controls().btnCapture()->text(), u"STOP!"_s);
-    QCOMPARE(m_window->results().lineCount(), 2);
-    QVERIFY(!m_window->statusWindow()->isVisible());
-
-    press();
+    QCOMPARE(m_answerer->messages().last().text,
+             u"Page 2 could not be read: The element <SPAN> is not a link (%1)\r2 lines kept."_s.arg(
+                 m_server->url(u"/broken.html"_s).toDisplayString()));
     QCOMPARE(controls().btnCapture()->text(), u"Capture"_s);
+    QCOMPARE(m_window->results().lineCount(), 2);
     QCOMPARE(m_window->windowTitle(), totalTitle(2));
-    QCOMPARE(m_answerer->messages().size(), boxes);
+    QVERIFY(!m_window->statusWindow()->isVisible());
+}
+
+// The directory answers the second page with its human check. The status window says so; the user
+// passes the check in the browser and the capture goes on by itself to the last page.
+void CaptureWindowTest::blockPagePassedInTheBrowser()
+{
+    m_server->addRoute(u"/results-p2.html"_s,
+                       {403,
+                        {{"Content-Type", "text/html; charset=utf-8"}},
+                        hvx::test::ReadFileBytes(QStringLiteral(
+                            HVX_FIXTURES_DIR "/real/blocked_cloudflare_www_yellowpages_com.html"))});
+    open(u"/results-p1.html"_s);
+    press();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->capturePanel().run()->isBlocked(), 30000);
+    QVERIFY(m_window->statusWindow()->isVisible());
+    QCOMPARE(m_window->statusWindow()->message(), hvx::BlockedMessage(u"HTTP 403"_s));
+    QCOMPARE(controls().btnCapture()->text(), u"STOP!"_s);
+    QCOMPARE(m_window->results().lineCount(), 12);
+
+    m_server->removeRoute(u"/results-p2.html"_s);
+    browser().reload();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->capturePanel().isRunning(), 60000);
+
+    QCOMPARE(m_window->results().lines(), samplePageLines(*m_server, 1, 3));
+    QCOMPARE(messageTexts().size(), 1);
+    QVERIFY(messageTexts().first().startsWith(u"A total of 32 addresses have been scraped!\r"_s));
+    QVERIFY(!m_window->statusWindow()->isVisible());
 }
 
 void CaptureWindowTest::pauseMenu_data()
@@ -351,6 +455,85 @@ void CaptureWindowTest::pauseHintThatIsNotANumber()
     m_window->capturePanel().setTimerSeconds(0);
 }
 
+// A window capturing the sample site is killed (as by a crash or a power cut) once two pages are in.
+// The next window offers those lines back; Yes puts them in the results, and they stay journaled.
+void CaptureWindowTest::killedWindowOffersItsLinesBack()
+{
+    const QString state = m_dir.filePath(u"killed-state"_s);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_STATE_HOME"_s, state);
+    environment.insert(u"XDG_CONFIG_HOME"_s, m_dir.filePath(u"killed-config"_s));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--capture-child"_s, m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash)});
+    QVERIFY(child.waitForStarted());
+
+    const QString journalPath = state + u"/harvexa/capture-1.journal"_s;
+    const auto keptPages = [&journalPath] {
+        try {
+            const auto contents = hvx::CaptureJournal::read(journalPath);
+            return contents ? contents->pages.size() : 0;
+        } catch (const hvx::CaptureFileError&) {
+            return qsizetype(0);
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(keptPages() >= 2 || child.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(child.state(), QProcess::Running);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+    const auto onDisk = hvx::CaptureJournal::read(journalPath);
+    QVERIFY(onDisk);
+    const int pages = int(onDisk->pages.size());
+    QCOMPARE(onDisk->lines(), samplePageLines(*m_server, 1, pages));
+
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueButton(QMessageBox::Yes);
+    const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
+    hvx::TfrmMyBrowser next(hvx::Sites(site, site));
+    next.FormCreate();
+    qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
+
+    QCOMPARE(answerer.messages().size(), 1);
+    const hvx::MessageRequest question = answerer.messages().first();
+    QCOMPARE(question.kind, hvx::MessageKind::Question);
+    QVERIFY2(
+        question.text.startsWith(u"Harvexa did not close normally last time. The lines its captures had "
+                                 u"kept are still there: %1 lines from %2 pages"_s.arg(onDisk->lines().size())
+                                     .arg(pages)),
+        qPrintable(question.text));
+    QVERIFY(question.text.endsWith(u"\rRestore them into the results?"_s));
+    QCOMPARE(next.results().lines(), onDisk->lines());
+    QCOMPARE(next.capturePanel().journal().path(), journalPath);
+    QVERIFY(QFile::exists(journalPath));
+}
+
+void CaptureWindowTest::refusedRestoreDeletesTheLines()
+{
+    const QString state = m_dir.filePath(u"refused-state"_s);
+    const QString journalPath = state + u"/harvexa/capture-7.journal"_s;
+    QVERIFY(QDir().mkpath(state + u"/harvexa"_s));
+    hvx::CaptureJournal left(journalPath, {});
+    left.keepPage(
+        {u"http://127.0.0.1/search"_s, 1, QUrl(u"http://127.0.0.1/search"_s), {}, {u"\"Left Cafe\""_s}});
+    QVERIFY(QFile::exists(journalPath));
+
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueButton(QMessageBox::No);
+    const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
+    hvx::TfrmMyBrowser next(hvx::Sites(site, site));
+    next.FormCreate();
+    qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
+
+    QCOMPARE(answerer.messages().size(), 1);
+    QVERIFY(answerer.messages().first().text.contains(u"1 lines from 1 pages"_s));
+    QCOMPARE(next.results().lineCount(), 0);
+    QVERIFY(!QFile::exists(journalPath));
+}
+
 void CaptureWindowTest::cleanupTestCase()
 {
     m_window.reset();
@@ -361,6 +544,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--capture-child") == 0)
+        return runCaptureChild(QString::fromLocal8Bit(argv[2]));
     CaptureWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

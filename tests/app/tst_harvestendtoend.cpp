@@ -76,6 +76,8 @@ void HarvestEndToEndTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+    // Captured lines are journaled here; a journal left by another run would be offered back at start.
+    qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!hvx::test::WorkbookReaderAvailable())
         QSKIP("python3-openpyxl is not installed (setup.sh installs it)");
@@ -127,6 +129,7 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
     }));
     hvx::ScopedDialogAnswerer answerer;
     controls().btnCapture()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->capturePanel().isRunning(), 90000);
 
     const QStringList expected = expectedLinesOfAllPages();
     const QStringList captured = m_window->results().lines();

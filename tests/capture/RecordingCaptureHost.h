@@ -1,104 +1,87 @@
 #pragma once
 
-// A capture host over a real browser that records what a user of the window would have seen: the
-// status window's messages, the captions, the titles, the message boxes and questions, the error
-// reports and the result lines. Tests hook `onEvent` to press STOP at a chosen moment.
+// A capture host that keeps what a run gives it in memory and records what a user of the window
+// would have seen: the status window's messages, the progress, the question before the first page,
+// the kept pages, the searches' ends and how the run finished. Tests hook `onEvent` to act (press
+// STOP, change the server) at a chosen moment.
 
-#include <browser/HtmlEngine.h>
-#include <browser/uNoPixBrowser.h>
 #include <capture/CaptureRun.h>
-#include <extract/ListingText.h>
 
+#include <QElapsedTimer>
 #include <QStringList>
-#include <QUrl>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 namespace hvx::test {
 
 class RecordingCaptureHost final : public CaptureHost {
 public:
-    explicit RecordingCaptureHost(TNoPixWebBrowser& browser) : m_browser(browser) {}
+    RecordingCaptureHost() = default;
     ~RecordingCaptureHost() override = default;
     Q_DISABLE_COPY_MOVE(RecordingCaptureHost)
 
-    QUrl stopNotice;
-    bool emptyResultsAnswer = false;
-    // Called with each event as it is recorded ("status: Fully loaded", "hide status", ...).
+    // Records every signal of the run as an event ("status: Fully loaded", "kept 1", "finished").
+    void watch(CaptureRun& run)
+    {
+        QObject::connect(&run, &CaptureRun::statusChanged, [this](const QString& message) {
+            statuses.append(message);
+            record(message.isEmpty() ? QStringLiteral("hide status") : QStringLiteral("status: ") + message);
+        });
+        QObject::connect(&run, &CaptureRun::progressed, [this](const CaptureProgress& progress) {
+            if (progress.step == CaptureProgress::Step::Reading)
+                record(QStringLiteral("reading %1").arg(progress.page));
+            else if (progress.step == CaptureProgress::Step::Blocked)
+                record(QStringLiteral("blocked %1").arg(progress.page));
+            else if (progress.step == CaptureProgress::Step::Settling)
+                record(QStringLiteral("settling %1").arg(progress.page));
+        });
+        QObject::connect(&run, &CaptureRun::searchEnded, [this](int search, const QString& remark) {
+            searchRemarks.append(QStringLiteral("%1: %2").arg(search).arg(remark));
+            record(QStringLiteral("search ended %1").arg(search));
+        });
+        QObject::connect(&run, &CaptureRun::finished, [this](const CaptureOutcome& result) {
+            outcome = result;
+            record(QStringLiteral("finished"));
+        });
+    }
+
+    // Called with each event as it is recorded.
     std::function<void(const QString&)> onEvent;
+    // Pages whose keeping fails, with the error text.
+    int failKeepingPage = 0;
+    QString keepError;
 
     QStringList events;
-    QStringList messages;
-    QStringList errors;
-    QStringList questions;
-    QStringList titles;
-    QStringList lines;
-    QString caption = CaptureText::Capture.toString();
-    QString countCaption;
-    bool statusShown = false;
-    bool runningImage = false;
+    QStringList statuses;
+    QList<CapturedPage> kept;
+    QList<int> finishedSearches;
+    QStringList searchRemarks;
+    int questions = 0;
+    std::optional<CaptureOutcome> outcome;
 
-    std::unique_ptr<HtmlDocument> currentDocument() override { return m_browser.Document(); }
-    void ensureBrowserWindow() override {}
-    void navigateToStopNotice() override
+    QStringList lines() const
     {
-        record(QStringLiteral("stop notice"));
-        m_browser.Navigate(stopNotice.toString());
+        QStringList all;
+        for (const CapturedPage& page : kept)
+            all += page.lines;
+        return all;
     }
-    void setStatusMessage(const QString& message) override { record(QStringLiteral("status: ") + message); }
-    void showStatus() override
+
+    void beforeFirstPage() override
     {
-        statusShown = true;
-        record(QStringLiteral("show status"));
-    }
-    void hideStatus() override
-    {
-        statusShown = false;
-        record(QStringLiteral("hide status"));
-    }
-    QString captureCaption() const override { return caption; }
-    void setCaptureCaption(const QString& text) override
-    {
-        caption = text;
-        record(QStringLiteral("caption: ") + text);
-    }
-    void setCaptureRunningImage(bool running) override { runningImage = running; }
-    void setWindowTitle(const QString& title) override { titles.append(title); }
-    bool askEmptyResults(const QString& question) override
-    {
-        questions.append(question);
+        ++questions;
         record(QStringLiteral("question"));
-        return emptyResultsAnswer;
     }
-    void showMessage(const QString& text) override { messages.append(text); }
-    void reportError(const std::exception& error) override
+    void keepPage(const CapturedPage& page) override
     {
-        if (const auto* engineError = dynamic_cast<const EngineError*>(&error))
-            errors.append(engineError->message());
-        else if (const auto* extractionError = dynamic_cast<const ExtractionError*>(&error))
-            errors.append(extractionError->message());
-        else
-            errors.append(QString::fromUtf8(error.what()));
+        if (page.number == failKeepingPage)
+            throw std::runtime_error(keepError.toStdString());
+        kept.append(page);
+        record(QStringLiteral("kept %1").arg(page.number));
     }
-    void setParserText(const QString& text) override { m_parserText = text; }
-    QString parserText() const override { return m_parserText; }
-    void activateResultsTab() override {}
-    void clearGrid() override { record(QStringLiteral("clear grid")); }
-    qsizetype resultLineCount() const override { return lines.size(); }
-    void appendResultLines(const QStringList& page) override
-    {
-        lines += page;
-        record(QStringLiteral("append %1").arg(page.size()));
-    }
-    void clearResults() override { lines.clear(); }
-    void writeCountCaption() override
-    {
-        countCaption = QStringLiteral("Results (%1 lines)").arg(lines.size());
-    }
-    void pageProcessed(int pageNumber, qsizetype) override
-    {
-        record(QStringLiteral("page %1").arg(pageNumber));
-    }
+    void searchFinished(int search) override { finishedSearches.append(search); }
 
 private:
     void record(const QString& event)
@@ -107,9 +90,6 @@ private:
         if (onEvent)
             onEvent(event);
     }
-
-    TNoPixWebBrowser& m_browser;
-    QString m_parserText;
 };
 
 } // namespace hvx::test

@@ -1,10 +1,10 @@
-// Finding and clicking the "Next" link of a result page.
+// Finding the "Next" link of a result page.
 
+#include <browser/HtmlEngine.h>
 #include <browser/StaticHtmlEngine.h>
 #include <extract/ListingText.h>
 #include <extract/NextPage.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -54,25 +54,21 @@ void NextPageTest::findsNextLink()
     const auto document =
         hvx::StaticHtmlDocument::parse((u"<html><body>"_s + body + u"</body></html>"_s).toUtf8(),
                                        QUrl(u"https://www.yellowpages.com/search?search_terms=pizza"_s));
-    QElapsedTimer clock;
-    clock.start();
+    const auto link = hvx::FindNextPageLink(document.get());
 
-    const bool found = hvx::ClickNextPage(document.get());
-
-    QCOMPARE(found, !clickedAddress.isEmpty());
-    if (found) {
+    QCOMPARE(bool(link), !clickedAddress.isEmpty());
+    // Finding clicks nothing; a click on what was found follows that link.
+    QVERIFY(document->requestedNavigations().isEmpty());
+    if (link) {
+        link->click();
         QCOMPARE(document->requestedNavigations(), QList<QUrl>{QUrl(clickedAddress)});
-        // The new page gets time to settle before the run reads it.
-        QVERIFY(clock.elapsed() >= 1500);
-    } else {
-        QVERIFY(document->requestedNavigations().isEmpty());
     }
 }
 
 void NextPageTest::missingDocumentFails()
 {
     try {
-        hvx::ClickNextPage(nullptr);
+        hvx::FindNextPageLink(nullptr);
         QFAIL("a missing document must fail");
     } catch (const hvx::ExtractionError& error) {
         QCOMPARE(error.message(), u"Couldn't convert the wb.Document to an IHTMLDocument2"_s);
