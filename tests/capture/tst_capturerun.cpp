@@ -210,27 +210,37 @@ void CaptureRunTest::harvestsEveryPageOnce()
 void CaptureRunTest::slowNextPageIsReadOnceItHasArrived()
 {
     m_server->addRoute(u"/results-p2.html"_s, html(samplePage(2), 200, 3000));
-    QElapsedTimer sinceRequest;
+    QElapsedTimer clock;
+    qint64 asked = -1;
+    qint64 loaded = -1;
+    qint64 read = -1;
     connect(m_server.get(), &hvx::test::FixtureServer::requestReceived, m_run.get(),
-            [&sinceRequest](const hvx::test::FixtureRequest& request) {
+            [&](const hvx::test::FixtureRequest& request) {
                 if (request.path == u"/results-p2.html"_s)
-                    sinceRequest.start();
+                    asked = clock.elapsed();
             });
-    qint64 readAfter = -1;
+    connect(m_page.get(), &hvx::LoadingPage::loadFinished, m_run.get(), [&](const hvx::PageLoad& load) {
+        if (load.url.path() == u"/results-p2.html"_s)
+            loaded = clock.elapsed();
+    });
     m_host->onEvent = [&](const QString& event) {
         if (event == u"reading 2"_s)
-            readAfter = sinceRequest.elapsed();
+            read = clock.elapsed();
     };
 
     open(u"/results-p1.html"_s);
     m_server->clearRequests();
+    clock.start();
     capture({hvx::CaptureSearch{}});
 
     QCOMPARE(m_host->outcome->end, CaptureOutcome::End::LastPage);
     QCOMPARE(m_host->lines(), expectedSampleLines(1, 3));
     QCOMPARE(m_server->requestCount(u"/results-p1.html"_s), 0);
     QCOMPARE(m_server->requestCount(u"/results-p2.html"_s), 1);
-    QVERIFY2(readAfter >= 3000, qPrintable(QString::number(readAfter)));
+    // Read once it had come, seconds after it was asked for, and not before.
+    QVERIFY(asked >= 0);
+    QVERIFY2(loaded - asked >= 2500, qPrintable(u"asked %1 ms, loaded %2 ms"_s.arg(asked).arg(loaded)));
+    QVERIFY2(read > loaded, qPrintable(u"loaded %1 ms, read %2 ms"_s.arg(loaded).arg(read)));
 }
 
 void CaptureRunTest::stop_data()
@@ -252,6 +262,8 @@ void CaptureRunTest::stop_data()
         << u"/results-p1.html"_s << u"sample"_s << u"request /results-p2.html"_s << 0 << 0 << 1;
     QTest::newRow("while the server never answers the next page")
         << u"/results-p1.html"_s << u"stall"_s << u"request /results-p2.html"_s << 300 << 0 << 1;
+    QTest::newRow("while the page's own script holds up the read")
+        << u"/busy.html"_s << u"sample"_s << u"reading 1"_s << 500 << 1000 << 0;
     QTest::newRow("while a picture of the next page stalls")
         << u"/results-p1.html"_s << u"picture stalls"_s << u"request /slow.png"_s << 300 << 0 << 1;
 }
@@ -276,6 +288,19 @@ void CaptureRunTest::stop()
         m_browser->load(m_server->url(startPage));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(u"/slow.png"_s), 1, 20000);
         QVERIFY(m_browser->page()->isLoading());
+    } else if (startPage == u"/busy.html"_s) {
+        // Soon after it has loaded (well within the pause), the page's script keeps its renderer busy
+        // for seconds: nothing the run asks of the page is answered meanwhile. Served as "localhost", a site
+        // of its own, so the renderer it holds up is not the one the next test's pages go to.
+        m_server->addRoute(
+            startPage,
+            html("<!DOCTYPE html><html><body><div class=\"info\">x</div><script>"
+                 "addEventListener('load', () => { let rounds = 4; const busy = setInterval(() => {"
+                 " const end = Date.now() + 2000; while (Date.now() < end) {}"
+                 " if (--rounds === 0) clearInterval(busy); }, 5); });</script></body></html>"));
+        QUrl busy = m_server->url(startPage);
+        busy.setHost(u"localhost"_s);
+        QVERIFY(hvx::test::waitForLoad(m_browser->page(), [&] { m_browser->load(busy); }));
     } else {
         open(startPage);
     }
