@@ -14,11 +14,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <support/FixtureServer.h>
 
@@ -55,12 +57,14 @@ public:
             QByteArray html = sample;
             // Listing pages of their own, so each page's lines differ from every other's.
             html.replace("/mip/", QByteArray("/mip/p" + QByteArray::number(page) + "-"));
-            const QByteArray next = "class=\"next ajax-page\" href=\"results-p2.html\"";
-            if (page < pages)
-                html.replace(next, QByteArray("class=\"next ajax-page\" href=\"p" +
-                                              QByteArray::number(page + 1) + ".html\""));
-            else
-                html.replace(next, "class=\"last\"");
+            const QByteArray next =
+                "<a class=\"next ajax-page\" href=\"results-p2.html\" data-page=\"2\">Next</a>";
+            if (!html.contains(next))
+                qFatal("the sample page's Next link has changed");
+            // The last page has no "Next" at all.
+            html.replace(next, page < pages ? QByteArray("<a class=\"next ajax-page\" href=\"p" +
+                                                         QByteArray::number(page + 1) + ".html\">Next</a>")
+                                            : QByteArray());
             if (page == stalledPicturePage)
                 html.replace("</body>", "<img src=\"/stall.png\" alt=\"\"></body>");
             server.addRoute(
@@ -93,10 +97,17 @@ public:
     // Lets the server (on this thread) answer until `done` or the time is up.
     template <typename Done> bool waitFor(Done done, int timeoutMs)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (done())
+            return true;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
         return done();
     }
 
@@ -293,6 +304,8 @@ void killedRuns(hvx::test::FixtureServer& server, const QTemporaryDir& dir, int 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // Each figure appears as soon as it is measured, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList arguments = app.arguments();
     const int stops = arguments.size() > 1 ? arguments.at(1).toInt() : 20;
     const int kills = arguments.size() > 2 ? arguments.at(2).toInt() : 10;

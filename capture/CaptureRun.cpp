@@ -206,7 +206,13 @@ void CaptureRun::stepTimedOut()
             settleOrAwaitLoad();
         break;
     case State::Settling:
-        if (m_documentLoaded && !m_page.isLoading())
+        if (m_page.isLoading()) {
+            // A load is under way whose start the run did not hear of (the engine reports none for a
+            // navigation that begins while another is loading): its end is the one to wait for.
+            m_loadStarted = true;
+            m_documentLoaded = false;
+        }
+        if (m_documentLoaded)
             readPage();
         else
             settleOrAwaitLoad();
@@ -239,6 +245,14 @@ void CaptureRun::pageDeadlinePassed()
 {
     if (!isRunning())
         return;
+    if (m_state == State::AwaitingNextPage && !m_loadStarted && !m_documentLoaded) {
+        // The click went nowhere: a "Next" without an address, or one whose script did nothing.
+        endSoon(CaptureOutcome::End::Failed,
+                u"the \"Next\" link of %1 led to no page within %2 s%3"_s.arg(
+                    pageName(m_pageNumber - 1), seconds(m_pacing.pageTimeout),
+                    m_pageAddress.isEmpty() ? QString() : u": "_s + m_pageAddress.toDisplayString()));
+        return;
+    }
     endSoon(CaptureOutcome::End::Failed,
             u"%1 did not load within %2 s: %3"_s.arg(pageName(m_pageNumber), seconds(m_pacing.pageTimeout),
                                                      m_pageAddress.toDisplayString()));

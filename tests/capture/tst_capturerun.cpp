@@ -419,6 +419,9 @@ void CaptureRunTest::endings_data()
         << u"redirect to page 1"_s << 0 << lastPage << u"page 2 repeats page 1"_s << false << QStringList();
     QTest::newRow("a server that never answers")
         << u"stall"_s << 0 << failed << u"page 2 did not load within 2 s: PAGE2"_s << false << QStringList();
+    QTest::newRow("a Next link without an address")
+        << u"next without address"_s << 0 << failed
+        << u"the \"Next\" link of page 1 led to no page within 2 s"_s << false << QStringList();
     QTest::newRow("a connection reset")
         << u"reset"_s << 0 << failed << u"page 2 could not be loaded: net::ERR_"_s << true << QStringList();
     QTest::newRow("a page the reader rejects")
@@ -446,6 +449,10 @@ void CaptureRunTest::endings()
     } else if (secondPage == u"next to itself"_s) {
         extraBytes = withNext(samplePage(2), "results-p2.html");
         m_server->addRoute(page2, html(extraBytes));
+    } else if (secondPage == u"next without address"_s) {
+        QByteArray first = samplePage(1);
+        first.replace("href=\"results-p2.html\" data-page=\"2\">Next", "data-page=\"2\">Next");
+        m_server->addRoute(u"/results-p1.html"_s, html(first));
     } else if (secondPage == u"redirect to page 1"_s) {
         m_server->addRoute(page2, {302, {{"Location", "/results-p1.html"}}, {}});
     } else if (secondPage == u"stall"_s) {
