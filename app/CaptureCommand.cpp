@@ -21,6 +21,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <optional>
 
@@ -165,27 +166,10 @@ private:
     void drawProgressLine()
     {
         const CaptureProgress& at = *m_last;
-        QString doing;
-        switch (at.step) {
-        case CaptureProgress::Step::Loading:
-            doing = u"loading"_s;
-            break;
-        case CaptureProgress::Step::Pausing:
-            doing = u"pause"_s;
-            break;
-        case CaptureProgress::Step::Settling:
-            doing = u"settling"_s;
-            break;
-        case CaptureProgress::Step::Reading:
-            doing = u"reading"_s;
-            break;
-        case CaptureProgress::Step::Kept:
-            doing = u"kept"_s;
-            break;
-        case CaptureProgress::Step::Blocked:
-            doing = u"blocked"_s;
-            break;
-        }
+        // In the order of CaptureProgress::Step.
+        static constexpr std::array<QStringView, 6> Doing = {u"loading", u"pause", u"settling",
+                                                             u"reading", u"kept",  u"blocked"};
+        const QStringView doing = Doing.at(size_t(at.step));
         QString line = searchPrefix(at.search) + u"page %1 %2 · %3 pages, %4 lines · %5 s · %6"_s.arg(at.page)
                                                      .arg(doing)
                                                      .arg(at.pages)

@@ -214,11 +214,15 @@ void CapturePanel::offerInterruptedCaptures()
         if (!started.isValid() || journal.contents.started < started)
             started = journal.contents.started;
     }
+    // Returns QString, not the string builder: the builder would refer to the number's dead temporary.
+    const auto counted = [](qsizetype count, const QString& one, const QString& many) -> QString {
+        return QString::number(count) + u' ' + (count == 1 ? one : many);
+    };
     const QString question =
         u"Harvexa did not close normally last time. The lines its captures had kept are still there: "
-        u"%1 lines from %2 pages (captured since %3).\rRestore them into the results?"_s.arg(lines.size())
-            .arg(pages)
-            .arg(QLocale().toString(started.toLocalTime(), QLocale::ShortFormat));
+        u"%1 from %2 (captured since %3).\rRestore them into the results?"_s.arg(
+            counted(lines.size(), u"line"_s, u"lines"_s), counted(pages, u"page"_s, u"pages"_s),
+            QLocale().toString(started.toLocalTime(), QLocale::ShortFormat));
     const bool restore =
         ShowMessage(&m_window, MessageKind::Question, question, QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::Yes) == QMessageBox::Yes;

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace hvx {
@@ -75,9 +77,14 @@ TfrmSplashScreen::TfrmSplashScreen(QWidget* owner)
     m_lblMessages = new QLabel(u"Initializing..."_s, this);
     m_lblMessages->setObjectName(u"lblMessages"_s);
     m_lblMessages->setTextFormat(Qt::PlainText);
-    // Room for the longest progress line up to the right edge of the client area.
+    // Room up to the right edge and down to the bottom of the client area: a short progress line
+    // sits where it always did, a longer message (a capture waiting on the directory's human check)
+    // wraps below it instead of running off the edge.
     m_lblMessages->setFixedWidth(ClientSize.width() - 168 - 8);
+    m_lblMessages->setWordWrap(true);
+    m_lblMessages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     placeInClient(m_lblMessages, {168, 91});
+    fitMessage();
 
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
@@ -89,6 +96,14 @@ TfrmSplashScreen::~TfrmSplashScreen() = default;
 void TfrmSplashScreen::setMessage(const QString& message)
 {
     m_lblMessages->setText(message);
+    fitMessage();
+}
+
+void TfrmSplashScreen::fitMessage()
+{
+    // As tall as its lines, so the rest of the surface stays free to click the window away.
+    const int room = ClientSize.height() - 91 - 8;
+    m_lblMessages->setFixedHeight(std::min(room, m_lblMessages->heightForWidth(m_lblMessages->width())));
 }
 
 QString TfrmSplashScreen::message() const

@@ -43,6 +43,7 @@ protected:
 
 private:
     bool isFreeSurface(const QPoint& pos) const;
+    void fitMessage();
 
     QLabel* m_Image1 = nullptr;
     QLabel* m_lblTitle = nullptr;

@@ -79,12 +79,13 @@ QByteArray HTMLTextBytes(const QString& text)
 bool AddHTML(TNoPixWebBrowser& browser, const QString& text, int readyTimeoutMs)
 {
     QPointer<TNoPixWebBrowser> guard(&browser);
-    const QDeadlineTimer deadline(readyTimeoutMs);
 
     // Until the navigation commits, the document shown is the old one, and it may well be "complete"
-    // already: it is stamped, so that the wait below waits for the blank page's own document.
-    CallPageHelper(browser.page(), u"stampDocument"_s, {}, remainingMs(deadline));
+    // already: it is stamped, so that the wait below waits for the blank page's own document. The
+    // time allowed is for the blank page to become ready, so it begins once the page is asked for.
+    CallPageHelper(browser.page(), u"stampDocument"_s);
     browser.Navigate(BlankAddress);
+    const QDeadlineTimer deadline(readyTimeoutMs);
 
     QString lastProblem;
     for (;;) {

@@ -193,8 +193,10 @@ void CaptureRun::stepTimedOut()
         m_state = State::Settling;
         if (!m_askedBeforeFirstPage) {
             m_askedBeforeFirstPage = true;
-            beginCall();
-            m_host.beforeFirstPage();
+            if (const QString error = attempt([this] { m_host.beforeFirstPage(); }); !error.isEmpty()) {
+                failNow(error);
+                return;
+            }
             if (endCall())
                 return;
         }
@@ -323,10 +325,8 @@ void CaptureRun::readPage()
     reportProgress(CaptureProgress::Step::Reading);
 
     PageRead read;
-    QString error;
     std::optional<QString> blockReason;
-    beginCall();
-    try {
+    const QString error = attempt([&] {
         const auto document = m_page.document();
         if (!document)
             throw ExtractionError(CaptureText::NoDocument.toString());
@@ -343,9 +343,7 @@ void CaptureRun::readPage()
         }
         if (!blockReason)
             read.lines = ResultLinesOfPage(text);
-    } catch (const std::exception& exception) {
-        error = errorText(exception);
-    }
+    });
     const bool replaced = m_replacedWhileBusy;
     if (endCall())
         return;
@@ -379,18 +377,8 @@ void CaptureRun::keepAndGoOn(PageRead& read)
 
     const CapturedPage page{m_search, m_pageNumber, m_pageAddress, lastPage ? QUrl() : read.nextAddress,
                             read.lines};
-    QString error;
-    beginCall();
-    try {
-        m_host.keepPage(page);
-    } catch (const std::exception& exception) {
-        error = errorText(exception);
-    }
-    if (!error.isEmpty()) {
-        m_busy = false;
-        m_pendingEnd.reset();
-        finish(CaptureOutcome::End::Failed,
-               u"the lines of %1 could not be kept: %2"_s.arg(pageName(m_pageNumber), error));
+    if (const QString error = attempt([&] { m_host.keepPage(page); }); !error.isEmpty()) {
+        failNow(u"the lines of %1 could not be kept: %2"_s.arg(pageName(m_pageNumber), error));
         return;
     }
     m_kept.append({pageKey(m_pageAddress), m_search, m_pageNumber});
@@ -429,13 +417,7 @@ void CaptureRun::clickNext(HtmlElement& link, const QUrl& address)
     startDeadline();
     reportProgress(CaptureProgress::Step::Loading);
 
-    QString error;
-    beginCall();
-    try {
-        link.click();
-    } catch (const std::exception& exception) {
-        error = errorText(exception);
-    }
+    const QString error = attempt([&link] { link.click(); });
     if (endCall())
         return;
     if (!error.isEmpty()) {
@@ -462,17 +444,8 @@ void CaptureRun::block(const QString& reason)
 
 void CaptureRun::endSearch(const QString& remark)
 {
-    QString error;
-    beginCall();
-    try {
-        m_host.searchFinished(m_search);
-    } catch (const std::exception& exception) {
-        error = errorText(exception);
-    }
-    if (!error.isEmpty()) {
-        m_busy = false;
-        m_pendingEnd.reset();
-        finish(CaptureOutcome::End::Failed, error);
+    if (const QString error = attempt([&] { m_host.searchFinished(m_search); }); !error.isEmpty()) {
+        failNow(error);
         return;
     }
     if (endCall())
@@ -497,10 +470,23 @@ void CaptureRun::endSoon(CaptureOutcome::End end, const QString& message)
     m_page.abortReads();
 }
 
-void CaptureRun::beginCall()
+template <typename Call> QString CaptureRun::attempt(Call&& call)
 {
     m_busy = true;
     m_replacedWhileBusy = false;
+    try {
+        std::forward<Call>(call)();
+        return {};
+    } catch (const std::exception& exception) {
+        return errorText(exception);
+    }
+}
+
+void CaptureRun::failNow(const QString& message)
+{
+    m_busy = false;
+    m_pendingEnd.reset();
+    finish(CaptureOutcome::End::Failed, message);
 }
 
 bool CaptureRun::endCall()

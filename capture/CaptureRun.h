@@ -229,10 +229,13 @@ private:
     // returns (a waiting page read is cut short).
     void endSoon(CaptureOutcome::End end, const QString& message);
     void finish(CaptureOutcome::End end, const QString& message);
-    // Marks the start and the end of a call into the page or the host. endCall() answers true when
-    // the run ended meanwhile (STOP, a deadline, a failed load), and then the caller returns.
-    void beginCall();
+    // Makes a call into the page or the host: the text of what it threw, or an empty text. Events it
+    // delivers meanwhile do not move the run on; endCall() then answers true when the run ended
+    // meanwhile (STOP, a deadline, a failed load), and the caller returns.
+    template <typename Call> QString attempt(Call&& call);
     bool endCall();
+    // Ends the run at once with a failure of its own, whatever else was waiting to end it.
+    void failNow(const QString& message);
     void reportProgress(CaptureProgress::Step step, qsizetype pageLines = 0);
     void startDeadline();
     const KeptPage* keptPageAt(const QUrl& address) const;

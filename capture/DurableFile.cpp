@@ -21,19 +21,6 @@ QString cannotWrite(const QString& path, const QString& reason)
     return u"Cannot write %1: %2"_s.arg(QDir::toNativeSeparators(path), reason);
 }
 
-// A write may stop short (a full disk, a file size limit) without an error; writing the rest then
-// fails with the reason, which the file's errorString() gives.
-bool writeWhole(QIODevice& file, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const qint64 written = file.write(bytes.data(), bytes.size());
-        if (written <= 0)
-            return false;
-        bytes = bytes.sliced(written);
-    }
-    return true;
-}
-
 // Flushing only hands the bytes to the system; fdatasync is what puts them on the disk.
 bool syncToDisk(QFile& file, QString& reason)
 {
@@ -76,6 +63,17 @@ bool syncFolderOf(const QString& path, QString& reason)
 
 } // namespace
 
+bool WriteWhole(QIODevice& device, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = device.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 CaptureFileError::CaptureFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 QString CaptureFileError::message() const
@@ -111,7 +109,7 @@ DurableFile DurableFile::continueAfter(const QString& path, qint64 keptBytes)
 
 void DurableFile::append(const QByteArray& bytes)
 {
-    append([&bytes](QIODevice& file) { return writeWhole(file, bytes); });
+    append([&bytes](QIODevice& file) { return WriteWhole(file, bytes); });
 }
 
 void DurableFile::append(const Writer& write)

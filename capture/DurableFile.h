@@ -15,6 +15,10 @@ class QIODevice;
 
 namespace hvx {
 
+// Writes every byte to the device. A write may stop short (a full disk, a file size limit) without an
+// error; writing the rest then fails, and the device's errorString() says why. False on failure.
+bool WriteWhole(QIODevice& device, QByteArrayView bytes);
+
 // A file a capture keeps on disk (the journal, the CSV output) that cannot be read or written.
 // message() names the file and gives the reason, usually the system's own error text:
 // "Cannot write /home/u/results.csv: No space left on device".

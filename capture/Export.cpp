@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "DurableFile.h"
 #include "GridModel.h"
 
 namespace hvx {
@@ -20,19 +21,6 @@ namespace {
 constexpr qsizetype CsvSliceBytes = 1 << 20;
 
 using RowSource = std::function<QStringList(qsizetype row)>;
-
-// A write may stop short (a full disk, a file size limit) without an error; writing the rest then
-// fails with the reason, which the file's errorString() gives.
-bool writeWhole(QIODevice& file, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const qint64 written = file.write(bytes.data(), bytes.size());
-        if (written <= 0)
-            return false;
-        bytes = bytes.sliced(written);
-    }
-    return true;
-}
 
 bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileName)
 {
@@ -103,12 +91,12 @@ bool WriteCsvLines(QIODevice& file, const QStringList& lines)
         slice += line;
         slice += QLatin1StringView("\r\n");
         if (slice.size() >= CsvSliceBytes / 2) {
-            if (!writeWhole(file, slice.toUtf8()))
+            if (!WriteWhole(file, slice.toUtf8()))
                 return false;
             slice.clear();
         }
     }
-    return slice.isEmpty() || writeWhole(file, slice.toUtf8());
+    return slice.isEmpty() || WriteWhole(file, slice.toUtf8());
 }
 
 bool SaveGridAsWorkbook(const GridModel& grid, const QString& fileName)

@@ -529,7 +529,7 @@ void CaptureWindowTest::refusedRestoreDeletesTheLines()
     qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
 
     QCOMPARE(answerer.messages().size(), 1);
-    QVERIFY(answerer.messages().first().text.contains(u"1 lines from 1 pages"_s));
+    QVERIFY(answerer.messages().first().text.contains(u": 1 line from 1 page (captured since "_s));
     QCOMPARE(next.results().lineCount(), 0);
     QVERIFY(!QFile::exists(journalPath));
 }
