@@ -2,7 +2,7 @@
 
 #include <app/ErrorReport.h>
 #include <browser/StaticHtmlEngine.h>
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <extract/ListingText.h>
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // on an already parsed document. Prints Google Benchmark's table, then one summary line per page.
 
 #include <browser/StaticHtmlEngine.h>
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <extract/ListingText.h>
 
 #include <QDir>

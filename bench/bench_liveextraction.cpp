@@ -7,7 +7,7 @@
 
 #include <app/Startup.h>
 #include <browser/WebEngineHtmlEngine.h>
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <extract/ListingText.h>
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include <browser/HtmlEngine.h>
 #include <browser/LoadingPage.h>
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <extract/BlockPage.h>
 #include <extract/ListingText.h>
 #include <extract/NextPage.h>

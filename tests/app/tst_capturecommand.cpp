@@ -9,7 +9,7 @@
 
 #include <browser/StaticHtmlEngine.h>
 #include <capture/GridModel.h>
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <extract/ListingText.h>
 
 #include <QCoreApplication>

@@ -72,20 +72,20 @@ void ExtractCommandTest::samplePagesInOrder()
     const QList<QByteArray> lines = linesOf(run.out);
     int expected = 0;
     for (const QString& page : pages)
-        expected += countOf(page, "class=\"info\"") + 1;
+        expected += countOf(page, "class=\"info\""); // one line per listing, none for the page around them
     QCOMPARE(lines.size(), expected);
     for (const QByteArray& line : lines) {
         QVERIFY2(line.endsWith("\"\r"), line.constData());
         QCOMPARE(line.count("\",\""), 11);
     }
 
-    // The pages come out in the order given: the first listing of each page after the head line.
-    QVERIFY(lines.at(1).startsWith("\"Slice Express Delivery\",\"(415) 555-0901\""));
-    QVERIFY(lines.at(2).startsWith("\"Golden Crust Pizzeria\",\"(415) 555-0102\",\"134 Market St\""));
+    // The pages come out in the order given, each page's listings one after another.
+    QVERIFY(lines.at(0).startsWith("\"Slice Express Delivery\",\"(415) 555-0901\""));
+    QVERIFY(lines.at(1).startsWith("\"Golden Crust Pizzeria\",\"(415) 555-0102\",\"134 Market St\""));
     // Page 2 repeats page 1's sponsored listing first.
-    QVERIFY(lines.at(13).startsWith("\"Slice Express Delivery\",\"(415) 555-0901\""));
-    QVERIFY(lines.at(14).startsWith("\"Castro Corner Pizza\",\"(415) 555-0112\",\"304 Judah St\""));
-    QVERIFY(lines.at(25).startsWith("\"Bernal Heights Pies\",\"(415) 555-0122\",\"474 Howard St\""));
+    QVERIFY(lines.at(11).startsWith("\"Slice Express Delivery\",\"(415) 555-0901\""));
+    QVERIFY(lines.at(12).startsWith("\"Castro Corner Pizza\",\"(415) 555-0112\",\"304 Judah St\""));
+    QVERIFY(lines.at(22).startsWith("\"Bernal Heights Pies\",\"(415) 555-0122\",\"474 Howard St\""));
     // Microdata ZIP codes carry a no-break space, written as UTF-8.
     QVERIFY(run.out.contains("\"\xC2\xA0"
                              "94122\""));
@@ -117,8 +117,8 @@ void ExtractCommandTest::baseAddressResolvesLinks()
                                   QStringList{RealPages + u"search_supermarket_washingtondc_2017_p1.html"_s});
     QCOMPARE(run.exitCode, 0);
     const QList<QByteArray> lines = linesOf(run.out);
-    QCOMPARE(lines.size(), 31);
-    QVERIFY2(lines.at(1).contains(listingPage), lines.at(1).constData());
+    QCOMPARE(lines.size(), 30);
+    QVERIFY2(lines.at(0).contains(listingPage), lines.at(0).constData());
 }
 
 void ExtractCommandTest::unreadableFileStopsTheRun()
@@ -129,7 +129,7 @@ void ExtractCommandTest::unreadableFileStopsTheRun()
         harvexa({u"--extract"_s, Samples + u"results-p3.html"_s, missing, Samples + u"results-p1.html"_s});
 
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(linesOf(run.out).size(), countOf(Samples + u"results-p3.html"_s, "class=\"info\"") + 1);
+    QCOMPARE(linesOf(run.out).size(), countOf(Samples + u"results-p3.html"_s, "class=\"info\""));
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
 }

@@ -10,7 +10,7 @@
 #include <browser/StaticHtmlEngine.h>
 #include <browser/uNoPixBrowser.h>
 #include <capture/GridModel.h>
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <capture/ResultsTable.h>
 #include <extract/ListingText.h>
 #include <platform/Dialogs.h>

@@ -11,7 +11,7 @@
 #include <browser/StaticHtmlEngine.h>
 #include <browser/uNoPixBrowser.h>
 #include <capture/CaptureRun.h>
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <extract/ListingText.h>
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Result lines: the twelve quoted fields of a record, and the lines a page text gives.
 
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <extract/uYellowPagesMAY2016.h>
 
 #include <QTest>
@@ -13,7 +13,7 @@ QString lineOf(const QString& block)
 {
     hvx::TYellowPagesEntry entry(block);
     entry.Execute();
-    return hvx::ResultLine(entry);
+    return hvx::ResultLineText(hvx::ListingRecordOf(entry));
 }
 
 const QString EmptyLine = u"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\""_s;
@@ -70,19 +70,19 @@ void ResultLineTest::linesOfPage_data()
     QTest::addColumn<QString>("pageText");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("page without listings gives one empty line") << QString() << QStringList{EmptyLine};
-    QTest::newRow("one line per block, the part before the first container included")
+    QTest::newRow("page without listings gives no line") << QString() << QStringList{};
+    QTest::newRow("one line per block with a value, the part before the first container included")
         << u"phone: 1\r\n-+§+--+-+- org: A\r\nphone: 2\r\n-+§+--+-+- org: B\r\n"_s
-        << QStringList{u"\"\",\"1\""_s + EmptyLine.mid(5), u"\"\",\"2\""_s + EmptyLine.mid(5), EmptyLine};
+        << QStringList{u"\"\",\"1\""_s + EmptyLine.mid(5), u"\"\",\"2\""_s + EmptyLine.mid(5)};
 
     // A block is parsed from its first 10000 UTF-16 code units: a tag beyond them is lost and a value
     // across the limit is cut.
     const QString filler(9989, u'x');
     QTest::newRow("value across the block limit is cut")
         << u"§"_s + filler + u"\nphone: 5551234567\r\n"_s
-        << QStringList{EmptyLine, u"\"\",\"555\""_s + EmptyLine.mid(5)};
+        << QStringList{u"\"\",\"555\""_s + EmptyLine.mid(5)};
     QTest::newRow("tag beyond the block limit is lost")
-        << u"§"_s + filler + u"xxxxxxxxxxx\nphone: 5551234567\r\n"_s << QStringList{EmptyLine, EmptyLine};
+        << u"§"_s + filler + u"xxxxxxxxxxx\nphone: 5551234567\r\n"_s << QStringList{};
 }
 
 void ResultLineTest::linesOfPage()
@@ -99,16 +99,16 @@ void ResultLineTest::blockLimitCountsCodeUnits()
     const QString pizza = u"\U0001F355"_s;
     const QString value = QString(9988, u'x') + pizza + pizza;
     const QStringList lines = hvx::ResultLinesOfPage(u"§phone: "_s + value + pizza);
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(1), u"\"\",\""_s + value + u"\","_s + EmptyLine.mid(6));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.at(0), u"\"\",\""_s + value + u"\","_s + EmptyLine.mid(6));
 }
 
 void ResultLineTest::stopEndsThePage()
 {
-    const QString pageText = u"-+§+--+-+- org: A\r\n-+§+--+-+- org: B\r\n"_s;
+    const QString pageText = u"phone: 1\r\n-+§+--+-+- org: A\r\n-+§+--+-+- org: B\r\n"_s;
     int asked = 0;
     const QStringList lines = hvx::ResultLinesOfPage(pageText, [&asked] { return ++asked > 1; });
-    QCOMPARE(lines, QStringList{EmptyLine});
+    QCOMPARE(lines, QStringList{u"\"\",\"1\""_s + EmptyLine.mid(5)});
 
     QVERIFY(hvx::ResultLinesOfPage(pageText, [] { return true; }).isEmpty());
 }

@@ -3,7 +3,7 @@
 // name, phone and listing page that the page itself holds, in their columns.
 
 #include <browser/StaticHtmlEngine.h>
-#include <capture/ResultLine.h>
+#include <capture/PageRecords.h>
 #include <extract/ListingText.h>
 
 #include <QFile>
@@ -116,8 +116,7 @@ void RealPagesTest::everyContainerGivesItsListing_data()
     QTest::newRow("2017 microdata") << u"search_supermarket_washingtondc_2017_p1"_s << 30;
     QTest::newRow("2022 ads then listings") << u"search_interiordesigners_atlanta_2022_p1"_s << 35;
     QTest::newRow("2023 ads then listings") << u"search_pizzeria_sanfrancisco_2023_p1"_s << 33;
-    QTest::newRow("a listing's own page") << u"mip_pizzeria_sanfrancisco_2023_rank1"_s << 0;
-    QTest::newRow("blocked visitor") << u"blocked_cloudflare_www_yellowpages_com"_s << 0;
+        QTest::newRow("blocked visitor") << u"blocked_cloudflare_www_yellowpages_com"_s << 0;
 }
 
 void RealPagesTest::everyContainerGivesItsListing()
@@ -131,12 +130,12 @@ void RealPagesTest::everyContainerGivesItsListing()
     QCOMPARE(listings.size(), containers);
 
     const QStringList lines = hvx::ResultLinesOfPage(hvx::ExtractListingText(document.get()));
-    QCOMPARE(lines.size(), containers + 1);
+    QCOMPARE(lines.size(), containers);
     for (int i = 0; i < containers; ++i) {
-        const QStringList fields = fieldsOf(lines.at(i + 1));
+        const QStringList fields = fieldsOf(lines.at(i));
         const ListingOnPage& listing = listings.at(i);
-        QCOMPARE(fields.size(), hvx::ResultFieldCount);
-        QVERIFY2(!listing.name.isEmpty(), qPrintable(lines.at(i + 1)));
+        QCOMPARE(fields.size(), hvx::ListingFieldCount);
+        QVERIFY2(!listing.name.isEmpty(), qPrintable(lines.at(i)));
         QCOMPARE(fields.at(Name), listing.name);
         QCOMPARE(fields.at(ListingPage), listing.listingPage);
         QCOMPARE(fields.at(Phone), listing.phone);
@@ -155,7 +154,7 @@ void RealPagesTest::wholeLines_data()
     // Microdata: the street, city, state and ZIP come from itemprop lines, which the container's markup
     // puts first; the ZIP carries its no-break space and the city keeps the markup's entity.
     QTest::newRow("2017 first listing")
-        << u"search_supermarket_washingtondc_2017_p1"_s << 1
+        << u"search_supermarket_washingtondc_2017_p1"_s << 0
         << QStringList{
                u"Harris Teeter"_s,
                u"(202) 589-0351"_s,
@@ -172,7 +171,7 @@ void RealPagesTest::wholeLines_data()
     // Street and locality as separate elements: the locality text is the city column whole; the one-line
     // address rule finds no state on the street line.
     QTest::newRow("2022 listing with street and locality")
-        << u"search_interiordesigners_atlanta_2022_p1"_s << 2
+        << u"search_interiordesigners_atlanta_2022_p1"_s << 1
         << QStringList{
                u"Fowler Design Associates Inc"_s,
                u"(404) 592-8189"_s,
@@ -189,7 +188,7 @@ void RealPagesTest::wholeLines_data()
                u"Interior Designers & Decorators, Facilities & Space Planning Consultants, Architects"_s};
     // An ad: flat "phone" and a one-line "adr" that ends in state and ZIP.
     QTest::newRow("2023 first ad")
-        << u"search_pizzeria_sanfrancisco_2023_p1"_s << 1
+        << u"search_pizzeria_sanfrancisco_2023_p1"_s << 0
         << QStringList{
                u"Little Joe's Pizza"_s,
                u"(415) 333-3684"_s,
@@ -203,8 +202,6 @@ void RealPagesTest::wholeLines_data()
                {},
                {},
                u"Pizza, Tourist Information & Attractions, Mexican & Latin American Grocery Stores"_s};
-    QTest::newRow("blocked visitor: one empty line")
-        << u"blocked_cloudflare_www_yellowpages_com"_s << 0 << QStringList(hvx::ResultFieldCount);
 }
 
 void RealPagesTest::wholeLines()

@@ -1,0 +1,46 @@
+#include "PageRecords.h"
+
+#include <extract/ListingText.h>
+#include <extract/uYellowPagesMAY2016.h>
+
+#include <exception>
+
+namespace hvx {
+
+ListingRecord ListingRecordOf(const TYellowPagesEntry& entry)
+{
+    return ListingRecord::fromValues({entry.fNameOnly(), entry.fPhone(), entry.fStreet(), entry.fZIP(),
+                                      entry.fCity(), entry.fstate(), entry.fHTTP(), entry.fYPHTTP(),
+                                      entry.fEmail(), entry.flongitude(), entry.flatitude(),
+                                      entry.fProducts()});
+}
+
+PageRecords ReadPageRecords(const QString& pageText, const std::function<bool()>& stopRequested)
+{
+    PageRecords page;
+    for (const QString& block : CutListingBlocks(pageText)) {
+        if (stopRequested && stopRequested())
+            break;
+        try {
+            TYellowPagesEntry entry(block.left(ListingBlockLimit));
+            entry.Execute();
+            ListingRecord record = ListingRecordOf(entry);
+            if (!record.isEmpty())
+                page.records.append(std::move(record));
+        } catch (const std::exception&) {
+            // The rest of the page still counts; the run says how many listings it could not read.
+            ++page.unreadable;
+        }
+    }
+    return page;
+}
+
+QStringList ResultLinesOfPage(const QString& pageText, const std::function<bool()>& stopRequested)
+{
+    QStringList lines;
+    for (const ListingRecord& record : ReadPageRecords(pageText, stopRequested).records)
+        lines.append(ResultLineText(record));
+    return lines;
+}
+
+} // namespace hvx
