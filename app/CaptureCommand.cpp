@@ -206,9 +206,9 @@ public:
     {
         // A page without lines leaves the file as it is: an earlier capture's file is replaced only by
         // lines of this one.
-        if (m_csv && !page.lines.isEmpty())
-            m_csv->appendLines(page.lines);
-        m_journal.keepPage({m_searchKeys.at(page.search), page.number, page.address, page.next, page.lines});
+        if (m_csv && !page.records.isEmpty())
+            m_csv->appendRecords(page.records);
+        m_journal.keepPage({m_searchKeys.at(page.search), page.number, page.address, page.next, page.records});
     }
     void searchFinished(int search) override { m_journal.finishSearch(m_searchKeys.at(search)); }
 
@@ -278,7 +278,7 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
     if (!journal)
         journal.emplace(journalPath, output);
     const JournalContents& kept = journal->contents();
-    const qsizetype resumedLines = kept.lines().size();
+    const qsizetype resumedLines = kept.records().size();
 
     // What is left to do of each search; a search whose last page is kept is done.
     QList<CaptureSearch> searches;
@@ -307,12 +307,12 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
 
     std::optional<CsvPageWriter> csv;
     if (!workbook) {
-        csv.emplace(output);
+        csv.emplace(output, CsvOptions{m_options.columnNames});
         // The file is rebuilt from the journal, so a page that was being written when the run was cut
         // off is in it once, not twice.
         if (!kept.pages.isEmpty()) {
             try {
-                csv->rewrite(kept.lines());
+                csv->rewrite(kept.records());
             } catch (const CaptureFileError& error) {
                 report.say(u"harvexa: "_s + error.message());
                 return CannotStart;
@@ -366,7 +366,7 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
     }
 
     // Where the lines are now, and how to go on.
-    const qsizetype linesInOutput = kept.lines().size();
+    const qsizetype linesInOutput = kept.records().size();
     const QString prefix =
         outcome.end == CaptureOutcome::End::LastPage ? QString() : report.searchPrefix(outcome.search);
     QStringList resumeCommand = m_options.commandLine;
@@ -378,7 +378,7 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
 
     bool outputWritten = csv && csv->exists();
     if (workbook && linesInOutput > 0) {
-        if (!SaveLinesAsWorkbook(kept.lines(), output)) {
+        if (!SaveRecordsAsWorkbook(kept.records(), output)) {
             report.say(u"harvexa: cannot write the workbook %1; its %2 lines are kept in %3; %4"_s.arg(output)
                            .arg(linesInOutput)
                            .arg(journalPath, goOn));
@@ -390,6 +390,8 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
         outputWritten ? u"%1 lines in %2"_s.arg(linesInOutput).arg(output) : u"nothing was captured"_s;
     const QString resumeHint = journal->exists() ? u"; "_s + goOn : QString();
 
+    if (const QString unreadable = UnreadableSentence(outcome.unreadable); !unreadable.isEmpty())
+        report.say(u"harvexa: "_s + unreadable);
     switch (outcome.end) {
     case CaptureOutcome::End::LastPage:
         if (searches.isEmpty() || outcome.pages > 0 || linesInOutput > 0)

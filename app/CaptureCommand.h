@@ -33,6 +33,8 @@ struct CaptureOptions {
     int pageTimeoutSeconds = 60;
     // Go on after the last page recorded for `output`.
     bool resume = false;
+    // A first line of column names in a CSV output.
+    bool columnNames = false;
     // The command as it was typed (the program first), for the line that says how to go on later.
     QStringList commandLine;
 };

@@ -90,6 +90,16 @@ void CapturePanel::btnCaptureClick()
     m_run->start({CaptureSearch{}}, pacing, BlockPolicy::WaitForUser);
 }
 
+bool CapturePanel::visitListingPages() const
+{
+    return m_window.controls().VisitListingPages()->isChecked();
+}
+
+void CapturePanel::setVisitListingPages(bool on)
+{
+    m_window.controls().VisitListingPages()->setChecked(on);
+}
+
 void CapturePanel::setRunningLook(bool running)
 {
     const MainWindowLayout& controls = m_window.controls();
@@ -126,11 +136,11 @@ void CapturePanel::keepPage(const CapturedPage& page)
     // The journal first: the lines are on disk before they are anywhere else. A journal that cannot
     // be written costs the crash safety, not the capture: the user is told, and the lines go on.
     try {
-        m_journal.keepPage({m_searchKey, page.number, page.address, page.next, page.lines});
+        m_journal.keepPage({m_searchKey, page.number, page.address, page.next, page.records});
     } catch (const CaptureFileError& error) {
         warnJournalFailed(error.message());
     }
-    m_results.results().appendLines(page.lines);
+    m_results.results().appendRecords(page.records);
 }
 
 void CapturePanel::warnJournalFailed(const QString& reason)
@@ -156,7 +166,7 @@ void CapturePanel::runFinished(const CaptureOutcome& outcome)
     switch (outcome.end) {
     case CaptureOutcome::End::LastPage:
         ShowMessage(&m_window, MessageKind::Information,
-                    ClosingMessage(outcome.lines, total, RemarkSentence(outcome.message)));
+                    ClosingMessage(outcome.lines, total, OutcomeRemarks(outcome)));
         break;
     case CaptureOutcome::End::Stopped:
         showStatus(StoppedMessage(outcome.lines));
@@ -169,7 +179,9 @@ void CapturePanel::runFinished(const CaptureOutcome& outcome)
     case CaptureOutcome::End::Failed: {
         QString text = capitalised(outcome.message);
         if (outcome.pages > 0)
-            text += u"\r%1 lines kept."_s.arg(outcome.lines);
+            text += outcome.lines == 1 ? u"\r1 line kept."_s : u"\r%1 lines kept."_s.arg(outcome.lines);
+        if (const QString remarks = OutcomeRemarks(outcome); !remarks.isEmpty())
+            text += u'\r' + remarks;
         ShowMessage(&m_window, MessageKind::Error, text);
         break;
     }
@@ -186,10 +198,8 @@ void CapturePanel::N0second1Click(QAction* entry)
     m_timerSeconds = quint8(seconds);
     const QString written = QString::number(seconds);
     const MainWindowLayout& controls = m_window.controls();
-    for (QAction* other : controls.PopTimer()->actions()) {
-        if (other->isCheckable())
-            other->setChecked(other->statusTip() == written);
-    }
+    for (QAction* other : controls.pauseEntries())
+        other->setChecked(other->statusTip() == written);
     controls.btnTimer()->setText(u"Timer ("_s + hint + u"\")"_s);
     m_window.SetInterfaceAndWidth();
 }
@@ -205,11 +215,11 @@ void CapturePanel::offerInterruptedCaptures()
     if (journals.isEmpty())
         return;
 
-    QStringList lines;
+    ListingRecords lines;
     int pages = 0;
     QDateTime started;
     for (const SessionJournal::LeftBehind& journal : journals) {
-        lines += journal.contents.lines();
+        lines += journal.contents.records();
         pages += int(journal.contents.pages.size());
         if (!started.isValid() || journal.contents.started < started)
             started = journal.contents.started;
@@ -228,7 +238,7 @@ void CapturePanel::offerInterruptedCaptures()
                     QMessageBox::Yes) == QMessageBox::Yes;
     try {
         if (restore) {
-            m_results.results().appendLines(lines);
+            m_results.results().appendRecords(lines);
             m_journal.adopt(journals);
         } else {
             m_journal.discard(journals);

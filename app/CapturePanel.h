@@ -48,6 +48,10 @@ public:
     CaptureRun* run() const { return m_run.get(); }
     quint8 TimerSeconds() const { return m_timerSeconds; }
     void setTimerSeconds(quint8 seconds) { m_timerSeconds = seconds; }
+    // The Timer menu's "Visit listing pages" switch: after each result page, each listing's own page
+    // is read for its e-mail.
+    bool visitListingPages() const;
+    void setVisitListingPages(bool on);
     // The run's waits; the pause always comes from TimerSeconds. Tests shorten them.
     void setPacing(const CapturePacing& pacing) { m_pacing = pacing; }
 

@@ -192,6 +192,10 @@ void MainWindowLayout::buildPopups(QMainWindow& window)
         entry->setCheckable(true);
         m_pauseEntries.append(entry);
     }
+    m_PopTimer->addSeparator();
+    m_VisitListingPages = addEntry(m_PopTimer, u"VisitListingPages"_s, u"Visit listing pages"_s,
+                                   u"After each result page, open each listing's own page for its e-mail"_s);
+    m_VisitListingPages->setCheckable(true);
     m_Clearinternetcookies1 = addEntry(m_PopTimer, u"Clearinternetcookies1"_s, u"Clear internet cookies"_s);
 
     m_popData = new QMenu(&window);
@@ -411,6 +415,11 @@ QWidget* MainWindowLayout::buildResultsPanel(QWidget* parent)
                        images[ObjectViewImage::RemoveDuplicates], Qt::ToolButtonIconOnly);
     m_ToolButton2 = addSmallButton(m_ToolBar2, u"ToolButton2"_s, u"Save to CSV (text file)"_s, {},
                                    images[ObjectViewImage::Save], Qt::ToolButtonTextBesideIcon);
+    m_popCsv = new QMenu(m_ToolButton2);
+    m_popCsv->setObjectName(u"popCsv"_s);
+    m_CsvColumnNames = addEntry(m_popCsv, u"CsvColumnNames"_s, u"Column names in the first row"_s);
+    m_CsvColumnNames->setCheckable(true);
+    giveDropDownMenu(m_ToolButton2, m_popCsv);
     m_ToolButton7 = addSmallButton(m_ToolBar2, u"ToolButton7"_s, u"Clear All Lines"_s, u"Clear All Lines"_s,
                                    images[ObjectViewImage::Clear], Qt::ToolButtonIconOnly);
     results->addWidget(m_ToolBar2);
@@ -445,10 +454,17 @@ QWidget* MainWindowLayout::buildResultsPanel(QWidget* parent)
     m_ToolButton5 = addSmallButton(m_ToolBar1, u"ToolButton5"_s, u"Save to XLS (cells can be edited first)"_s,
                                    {}, images[ObjectViewImage::Save], Qt::ToolButtonTextBesideIcon);
     excel->addWidget(m_ToolBar1);
+    // Where the grid's edits go is not obvious: say it under the only button that uses them.
+    m_lbGridEdits = new QLabel(u"Edits made here go into the Excel file only; the CSV file keeps the lines as "
+                               u"captured."_s,
+                               m_tbSaveToExcel);
+    m_lbGridEdits->setObjectName(u"lbGridEdits"_s);
+    m_lbGridEdits->setWordWrap(true);
+    m_lbGridEdits->setContentsMargins(6, 2, 6, 2);
+    excel->addWidget(m_lbGridEdits);
     m_sgExcel = new QTableView(m_tbSaveToExcel);
     m_sgExcel->setObjectName(u"sgExcel"_s);
-    // A plain sheet of cells: no header row or column.
-    m_sgExcel->horizontalHeader()->setVisible(false);
+    // The column names head the sheet, as in the saved workbook; rows need no numbers.
     m_sgExcel->verticalHeader()->setVisible(false);
     m_sgExcel->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);

@@ -142,6 +142,12 @@ public:
 
     // Drop-down menu of ToolButton12 ("Data").
     QMenu* popData() const { return m_popData; }
+    // The CSV save button's menu, and its "Column names in the first row" entry.
+    QMenu* popCsv() const { return m_popCsv; }
+    QAction* CsvColumnNames() const { return m_CsvColumnNames; }
+    QLabel* lbGridEdits() const { return m_lbGridEdits; }
+    // The Timer menu's "Visit listing pages" switch.
+    QAction* VisitListingPages() const { return m_VisitListingPages; }
     QAction* Removeduplicates1() const { return m_Removeduplicates1; }
     QAction* Emptydatagrid1() const { return m_Emptydatagrid1; }
 
@@ -234,6 +240,10 @@ private:
     QList<QAction*> m_pauseEntries;
     QAction* m_Clearinternetcookies1 = nullptr;
     QMenu* m_popData = nullptr;
+    QMenu* m_popCsv = nullptr;
+    QAction* m_CsvColumnNames = nullptr;
+    QLabel* m_lbGridEdits = nullptr;
+    QAction* m_VisitListingPages = nullptr;
     QAction* m_Removeduplicates1 = nullptr;
     QAction* m_Emptydatagrid1 = nullptr;
 };

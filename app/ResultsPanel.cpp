@@ -71,24 +71,55 @@ void ResultsPanel::clearAll()
 {
     m_results->clear();
     m_grid->clear();
+    m_gridRevision.reset();
     writeCountCaption();
 }
 
 void ResultsPanel::clearGrid()
 {
+    if (m_grid->editCount() > 0)
+        return;
     m_grid->clear();
+    m_gridRevision.reset();
 }
 
 void ResultsPanel::fillGrid()
 {
-    m_grid->fill(m_results->lines());
+    m_grid->fill(m_results->records());
+    m_gridRevision = m_results->revision();
 }
 
 void ResultsPanel::pageChanged(int index)
 {
     if (m_controls.PageControl1()->widget(index) == m_controls.tbSaveToExcel())
-        fillGrid();
+        refreshGrid();
     sizeGridColumns();
+}
+
+void ResultsPanel::refreshGrid()
+{
+    if (m_gridRevision == m_results->revision())
+        return;
+    const qsizetype edits = m_grid->editCount();
+    if (edits > 0) {
+        const QString question =
+            u"The results have changed since the grid was filled, and %1 of its cells were edited.\r"
+            u"Fill the grid again from the results? The edits will be lost."_s.arg(edits);
+        if (ShowMessage(m_dialogParent, MessageKind::Question, question, QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    fillGrid();
+}
+
+bool ResultsPanel::csvColumnNames() const
+{
+    return m_controls.CsvColumnNames()->isChecked();
+}
+
+void ResultsPanel::setCsvColumnNames(bool on)
+{
+    m_controls.CsvColumnNames()->setChecked(on);
 }
 
 void ResultsPanel::sizeGridColumns()
@@ -105,7 +136,7 @@ void ResultsPanel::saveCsv()
     const QString fileName = GetSaveFileName(m_dialogParent, csvDialog());
     if (fileName.isEmpty())
         return;
-    if (!SaveLinesAsCsv(m_results->lines(), fileName))
+    if (!SaveRecordsAsCsv(m_results->records(), fileName, CsvOptions{csvColumnNames()}))
         ShowMessage(m_dialogParent, MessageKind::Error, u"Data cannot be saved!\r"_s);
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -35,13 +36,19 @@ public:
     void removeDuplicates();
     // Empties the results and the grid and writes the count caption.
     void clearAll();
-    // Empties the grid only (a capture run starts with an empty grid).
+    // Empties the grid when it holds no edits (a capture run starts with an empty grid; edits stay
+    // until the grid's tab asks about them).
     void clearGrid();
     // The page control's page `index` became the current one: opening the grid's tab refills the
-    // grid from the results, dropping its edits; the columns are then sized to their content.
+    // grid when the results changed since it was filled; when the grid holds edits as well, only
+    // after the user agrees to lose them. The columns are then sized to their content.
     void pageChanged(int index);
-    // Copies the result lines into the grid.
+    // Copies the records into the grid, dropping its edits.
     void fillGrid();
+
+    // The CSV save's "Column names in the first row" setting.
+    bool csvColumnNames() const;
+    void setCsvColumnNames(bool on);
     // "Results (N lines)" on the results tab.
     void writeCountCaption();
 
@@ -51,6 +58,7 @@ public:
     void saveWorkbook();
 
 private:
+    void refreshGrid();
     void sizeGridColumns();
 
     const MainWindowLayout& m_controls;
@@ -58,6 +66,8 @@ private:
     std::function<TfrmSplashScreen*()> m_statusWindow;
     ResultsTable* m_results = nullptr;
     GridModel* m_grid = nullptr;
+    // The results' revision the grid was filled from; none before the first fill.
+    std::optional<quint64> m_gridRevision;
 };
 
 } // namespace hvx

@@ -14,6 +14,8 @@ const QString InterfaceValue = u"Interface"_s;
 const QString WidthValue = u"Width"_s;
 const QString TimerValue = u"Timer"_s;
 const QString SplitScreenValue = u"SplitScreen"_s;
+const QString CsvColumnNamesValue = u"CsvColumnNames"_s;
+const QString VisitListingPagesValue = u"VisitListingPages"_s;
 
 } // namespace
 
@@ -39,6 +41,9 @@ void SettingsStore::ReadInterfaceAndWidth()
     } else {
         m_target.setTimerSeconds(DefaultTimerSeconds);
     }
+    const auto switchOn = [&key](const QString& name) { return key && key->readInteger(name).value_or(0) != 0; };
+    m_target.setCsvColumnNames(switchOn(CsvColumnNamesValue));
+    m_target.setVisitListingPages(switchOn(VisitListingPagesValue));
 }
 
 void SettingsStore::SetInterfaceAndWidth()
@@ -48,6 +53,8 @@ void SettingsStore::SetInterfaceAndWidth()
         key->writeString(InterfaceValue, m_target.activeStyleName());
         key->writeInteger(WidthValue, m_target.resultsPanelWidth());
         key->writeInteger(TimerValue, m_target.timerSeconds());
+        key->writeInteger(CsvColumnNamesValue, m_target.csvColumnNames() ? 1 : 0);
+        key->writeInteger(VisitListingPagesValue, m_target.visitListingPages() ? 1 : 0);
     } catch (const KeyStoreError& error) {
         // A setting that cannot be stored is not worth interrupting the user for; the log keeps it.
         qCWarning(lcSettings, "settings not stored: %ls", qUtf16Printable(error.message()));

@@ -7,6 +7,8 @@
 //     Width        integer  the results panel's width in pixels  default 1024
 //     Timer        integer  the capture pause in seconds         default 3
 //     SplitScreen  integer  1 when the split button is down      default 0 (up)
+//     CsvColumnNames   integer  1: a CSV save starts with the column names   default 0
+//     VisitListingPages integer 1: a capture reads each listing's own page  default 0
 //
 // A value that is missing, or stored with the other type, takes its default; nothing here is ever
 // reported to the user. The store reads and writes the window through SettingsTarget, so it can be
@@ -34,6 +36,10 @@ public:
     virtual bool splitScreenDown() const = 0;
     // Only the button's state: no click handling runs.
     virtual void setSplitScreenDown(bool down) = 0;
+    virtual bool csvColumnNames() const = 0;
+    virtual void setCsvColumnNames(bool on) = 0;
+    virtual bool visitListingPages() const = 0;
+    virtual void setVisitListingPages(bool on) = 0;
 };
 
 class SettingsStore final {
@@ -45,9 +51,9 @@ public:
 
     SettingsStore(KeyStore store, SettingsTarget& target);
 
-    // Applies the stored style, width and pause; each missing value takes its default.
+    // Applies the stored style, width, pause and switches; each missing value takes its default.
     void ReadInterfaceAndWidth();
-    // Stores style, width and pause. The key is created when missing, so that a choice made on the
+    // Stores style, width, pause and switches. The key is created when missing, so that a choice made on the
     // first run is kept; a store that cannot be written drops the change without a word.
     void SetInterfaceAndWidth();
     // Applies the stored split state to the button, when the key exists.

@@ -55,6 +55,7 @@ struct Options {
         u"SECONDS"_s};
     QCommandLineOption resume{u"resume"_s,
                               u"Go on with the capture into --output FILE after the last page it kept."_s};
+    QCommandLineOption header{u"header"_s, u"Column names in the first row of a CSV --output."_s};
 };
 
 void describe(QCommandLineParser& parser, const Options& options)
@@ -72,6 +73,7 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addOption(options.pause);
     parser.addOption(options.pageTimeout);
     parser.addOption(options.resume);
+    parser.addOption(options.header);
     parser.addPositionalArgument(u"FILE"_s, u"Saved result pages (with --extract)."_s, u"[FILE...]"_s);
 }
 
@@ -198,6 +200,7 @@ int runCapture(int argc, char* argv[])
         return refuse(u"--capture needs --output FILE"_s);
     capture.output = parser.value(options.output);
     capture.resume = parser.isSet(options.resume);
+    capture.columnNames = parser.isSet(options.header);
     const auto seconds = [&parser](const QCommandLineOption& option, uint lowest, uint highest, uint& value) {
         if (!parser.isSet(option))
             return true;

@@ -66,6 +66,10 @@ public:
     }
     bool splitScreenDown() const override { return m_window.m_controls->tbSplitScreen()->isChecked(); }
     void setSplitScreenDown(bool down) override { m_window.m_controls->tbSplitScreen()->setChecked(down); }
+    bool csvColumnNames() const override { return m_window.m_resultsPanel->csvColumnNames(); }
+    void setCsvColumnNames(bool on) override { m_window.m_resultsPanel->setCsvColumnNames(on); }
+    bool visitListingPages() const override { return m_window.m_capturePanel->visitListingPages(); }
+    void setVisitListingPages(bool on) override { m_window.m_capturePanel->setVisitListingPages(on); }
 
 private:
     TfrmMyBrowser& m_window;
@@ -237,6 +241,9 @@ void TfrmMyBrowser::connectCommands()
     connect(c.ToolButton7(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolButton7Click);
     connect(c.Emptydatagrid1(), &QAction::triggered, this, &TfrmMyBrowser::ToolButton7Click);
     connect(c.ToolButton2(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolButton2Click);
+    // Switches are stored when the user flips them (not when the stored values are applied).
+    connect(c.CsvColumnNames(), &QAction::triggered, this, [this] { SetInterfaceAndWidth(); });
+    connect(c.VisitListingPages(), &QAction::triggered, this, [this] { SetInterfaceAndWidth(); });
     connect(c.ToolButton5(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolButton5Click);
     connect(c.PageControl1(), &QTabWidget::currentChanged, this, &TfrmMyBrowser::PageControl1Change);
 

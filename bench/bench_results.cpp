@@ -33,37 +33,32 @@ namespace {
 constexpr qsizetype MillionLines = 1'000'000;
 constexpr qsizetype WorkbookRows = 100'000;
 
-// Lines shaped like captured ones (twelve quoted fields, about 170 characters); about one in five
-// repeats an earlier line, some in other letter case.
-QStringList resultLines(qsizetype count)
+// Records shaped like captured ones (twelve fields, about 170 characters as a line); about one in
+// five repeats an earlier one, some in other letter case.
+hvx::ListingRecords resultRecords(qsizetype count)
 {
     static const QStringList cities{u"Los Angeles"_s, u"San Francisco"_s, u"Washington"_s, u"Chicago"_s,
                                     u"New York"_s,    u"Houston"_s,       u"Phoenix"_s};
-    QStringList lines;
-    lines.reserve(count);
+    hvx::ListingRecords records;
+    records.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype n = (i % 5 == 4) ? (i * 7919) % (i + 1) : i;
-        QString name = u"Business %1 & Sons, \"\"Quality\"\" Services"_s.arg(n);
+        QString name = u"Business %1 & Sons, \"Quality\" Services"_s.arg(n);
         if (n != i && (i & 1))
             name = name.toUpper();
-        const QString city = cities.at(n % cities.size());
-        lines.append(
-            u"\""_s + name +
-            u"\",\"(555) %1-%2\",\"%3 Main St\",\"\u00A0%4\",\""_s.arg(n % 900 + 100)
-                .arg(n % 10000, 4, 10, QChar(u'0'))
-                .arg(n % 9000)
-                .arg(90000 + n % 1000) +
-            city +
-            u"\",\"CA\",\"https://www.example%1.com\",\"https://www.yellowpages.com/mip/%1\",\"info@example%1.com\",\"\",\"\",\"Hotels, Motels, Lodging\""_s
-                .arg(n));
+        records.append(hvx::ListingRecord::fromValues(
+            {name, u"(555) %1-%2"_s.arg(n % 900 + 100).arg(n % 10000, 4, 10, QChar(u'0')),
+             u"%1 Main St"_s.arg(n % 9000), QString::number(90000 + n % 1000), cities.at(n % cities.size()),
+             u"CA"_s, u"https://www.example%1.com"_s.arg(n), u"https://www.yellowpages.com/mip/%1"_s.arg(n),
+             u"info@example%1.com"_s.arg(n), {}, {}, u"Hotels, Motels, Lodging"_s}));
     }
-    return lines;
+    return records;
 }
 
-const QStringList& millionLines()
+const hvx::ListingRecords& millionLines()
 {
-    static const QStringList lines = resultLines(MillionLines);
-    return lines;
+    static const hvx::ListingRecords records = resultRecords(MillionLines);
+    return records;
 }
 
 long residentKiB()
@@ -144,7 +139,7 @@ void BM_MemoryOfMillionLines(benchmark::State& state)
             hvx::ScopedDialogAnswerer quiet; // the first start's version-mode messages
             hvx::TfrmMyBrowser window(hvx::Sites(u"http://127.0.0.1:9"_s, u"http://127.0.0.1:9"_s));
             window.FormCreate();
-            window.results().appendLines(resultLines(MillionLines));
+            window.results().appendRecords(resultRecords(MillionLines));
             window.controls().PageControl1()->setCurrentWidget(window.controls().tbSaveToExcel());
             QCoreApplication::processEvents();
             const long held = residentKiB();
@@ -158,12 +153,12 @@ BENCHMARK(BM_MemoryOfMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 void BM_RemoveDuplicates(benchmark::State& state)
 {
-    const QStringList& lines = millionLines();
+    const hvx::ListingRecords& lines = millionLines();
     qsizetype kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
         hvx::ResultsTable table;
-        table.appendLines(lines);
+        table.appendRecords(lines);
         state.ResumeTiming();
         table.removeDuplicatesAndSort();
         kept = table.lineCount();
@@ -176,7 +171,7 @@ BENCHMARK(BM_RemoveDuplicates)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_GridFill(benchmark::State& state)
 {
     Panel panel;
-    panel.panel.results().appendLines(millionLines());
+    panel.panel.results().appendRecords(millionLines());
     for (auto _ : state) {
         panel.openGrid();
         QCoreApplication::processEvents();
@@ -194,7 +189,7 @@ void BM_CsvSave(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"results.csv"_s);
     for (auto _ : state) {
-        if (!hvx::SaveLinesAsCsv(millionLines(), path))
+        if (!hvx::SaveRecordsAsCsv(millionLines(), path))
             state.SkipWithError("CSV save failed");
     }
     state.counters["MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
@@ -206,7 +201,7 @@ void BM_WorkbookSave(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"results.xlsx"_s);
     hvx::GridModel grid;
-    grid.fill(resultLines(WorkbookRows));
+    grid.fill(resultRecords(WorkbookRows));
     for (auto _ : state) {
         if (!hvx::SaveGridAsWorkbook(grid, path))
             state.SkipWithError("workbook save failed");

@@ -42,6 +42,15 @@ QByteArray headerRecord(const JournalContents& contents)
                         {u"started"_s, contents.started.toString(Qt::ISODateWithMs)}});
 }
 
+// Each listing as the list of its twelve values in column order.
+QJsonArray listingsArray(const ListingRecords& records)
+{
+    QJsonArray listings;
+    for (const ListingRecord& record : records)
+        listings.append(QJsonArray::fromStringList(record.values()));
+    return listings;
+}
+
 QByteArray pageRecord(const JournalPage& page)
 {
     return recordBytes({{RecordKey, PageRecord},
@@ -49,7 +58,7 @@ QByteArray pageRecord(const JournalPage& page)
                         {u"number"_s, page.number},
                         {u"address"_s, page.address.toString(QUrl::FullyEncoded)},
                         {u"next"_s, page.next.toString(QUrl::FullyEncoded)},
-                        {u"lines"_s, QJsonArray::fromStringList(page.lines)}});
+                        {u"listings"_s, listingsArray(page.records)}});
 }
 
 QByteArray finishedRecord(const QString& search)
@@ -101,6 +110,27 @@ void readHeader(const QJsonObject& header, const QString& path, JournalContents&
         throw DamagedRecord(u"\"started\" is not a date and time"_s);
 }
 
+ListingRecords readListings(const QJsonObject& record)
+{
+    const QJsonValue listings = record.value("listings"_L1);
+    if (!listings.isArray())
+        throw DamagedRecord(u"\"listings\" is missing or not a list"_s);
+    ListingRecords records;
+    for (const QJsonValue& listing : listings.toArray()) {
+        const QJsonArray values = listing.toArray();
+        if (!listing.isArray() || values.size() != ListingFieldCount)
+            throw DamagedRecord(u"a listing is not a list of %1 values"_s.arg(ListingFieldCount));
+        QStringList texts;
+        for (const QJsonValue& value : values) {
+            if (!value.isString())
+                throw DamagedRecord(u"a listing holds something other than text"_s);
+            texts.append(value.toString());
+        }
+        records.append(ListingRecord::fromValues(texts));
+    }
+    return records;
+}
+
 void readRecord(const QJsonObject& record, JournalContents& contents)
 {
     const QString kind = requireString(record, RecordKey);
@@ -110,14 +140,7 @@ void readRecord(const QJsonObject& record, JournalContents& contents)
         page.number = requireInteger(record, "number"_L1);
         page.address = QUrl(requireString(record, "address"_L1));
         page.next = QUrl(requireString(record, "next"_L1));
-        const QJsonValue lines = record.value("lines"_L1);
-        if (!lines.isArray())
-            throw DamagedRecord(u"\"lines\" is missing or not a list"_s);
-        for (const QJsonValue& line : lines.toArray()) {
-            if (!line.isString())
-                throw DamagedRecord(u"\"lines\" holds something other than text"_s);
-            page.lines.append(line.toString());
-        }
+        page.records = readListings(record);
         contents.pages.append(std::move(page));
     } else if (kind == FinishedRecord) {
         const QString search = requireString(record, "search"_L1);
@@ -182,15 +205,23 @@ std::optional<ReadBack> readJournal(const QString& path)
 
 } // namespace
 
+ListingRecords JournalContents::records() const
+{
+    ListingRecords all;
+    qsizetype count = 0;
+    for (const JournalPage& page : pages)
+        count += page.records.size();
+    all.reserve(count);
+    for (const JournalPage& page : pages)
+        all.append(page.records);
+    return all;
+}
+
 QStringList JournalContents::lines() const
 {
     QStringList all;
-    qsizetype count = 0;
-    for (const JournalPage& page : pages)
-        count += page.lines.size();
-    all.reserve(count);
-    for (const JournalPage& page : pages)
-        all.append(page.lines);
+    for (const ListingRecord& record : records())
+        all.append(ResultLineText(record));
     return all;
 }
 

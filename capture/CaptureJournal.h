@@ -8,13 +8,14 @@
 // next page only after that. The file holds JSON Lines, one compact object per line ending in "\n":
 //
 //     {"format":"harvexa-capture-journal","version":1,"output":"/home/u/results.csv","started":"..."}
-//     {"record":"page","search":"https://...","number":1,"address":"https://...","next":"https://...","lines":[...]}
+//     {"record":"page","search":"https://...","number":1,"address":"https://...","next":"https://...",
+//      "listings":[["Harris Teeter","(202) 589-0351",...twelve values in column order],...]}
 //     {"record":"search-finished","search":"https://..."}
 //
 // A crash can only tear the last line, so the reader forgives a damaged last line and nothing else.
 //
 //     hvx::CaptureJournal journal(u"/home/u/results.csv.journal"_s, u"/home/u/results.csv"_s);
-//     journal.keepPage({search, 1, address, next, lines});   // on disk when it returns
+//     journal.keepPage({search, 1, address, next, records});   // on disk when it returns
 //
 // and after a crash, `harvexa ... --resume`:
 //
@@ -24,6 +25,7 @@
 //     // otherwise load last->next as page last->number + 1.
 
 #include <capture/DurableFile.h>
+#include <extract/ListingRecord.h>
 
 #include <QDateTime>
 #include <QList>
@@ -46,8 +48,8 @@ struct JournalPage {
     QUrl address;
     // The address of its "Next" link; empty when the page had none.
     QUrl next;
-    // Its result lines, without line endings.
-    QStringList lines;
+    // Its listings.
+    ListingRecords records;
 
     friend bool operator==(const JournalPage&, const JournalPage&) = default;
 };
@@ -63,7 +65,8 @@ struct JournalContents {
     // The searches that reached their end, in the order they did.
     QStringList finishedSearches;
 
-    // Every page's lines, page after page.
+    // Every page's records, page after page, and their result lines.
+    ListingRecords records() const;
     QStringList lines() const;
     // The last page kept for `search`; nullptr when none was. The pointer is good until the contents
     // change.

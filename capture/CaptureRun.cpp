@@ -40,7 +40,8 @@ QString seconds(std::chrono::milliseconds duration)
 
 // What reading one page found.
 struct CaptureRun::PageRead {
-    QStringList lines;
+    ListingRecords records;
+    int unreadable = 0;
     qsizetype listings = 0;
     std::unique_ptr<HtmlElement> nextLink;
     QUrl nextAddress;
@@ -77,6 +78,24 @@ QString RemarkSentence(const QString& remark)
 QString StoppedMessage(qsizetype runLines)
 {
     return u"Stopped: %1 lines kept"_s.arg(runLines);
+}
+
+QString UnreadableSentence(int listings)
+{
+    if (listings <= 0)
+        return {};
+    return listings == 1 ? u"1 listing could not be read and was left out."_s
+                         : u"%1 listings could not be read and were left out."_s.arg(listings);
+}
+
+QString OutcomeRemarks(const CaptureOutcome& outcome)
+{
+    QStringList sentences;
+    if (outcome.end == CaptureOutcome::End::LastPage && !outcome.message.isEmpty())
+        sentences.append(RemarkSentence(outcome.message));
+    if (const QString unreadable = UnreadableSentence(outcome.unreadable); !unreadable.isEmpty())
+        sentences.append(unreadable);
+    return sentences.join(u'\r');
 }
 
 QString BlockedMessage(const QString& reason)
@@ -116,6 +135,7 @@ void CaptureRun::start(QList<CaptureSearch> searches, const CapturePacing& pacin
             m_kept.append({pageKey(addresses.at(page)), int(search), int(page) + 1});
     }
     m_linesKept = 0;
+    m_unreadable = 0;
     m_pagesKept = 0;
     m_askedBeforeFirstPage = false;
     m_pendingEnd.reset();
@@ -341,8 +361,11 @@ void CaptureRun::readPage()
                     read.nextAddress = QUrl(link->href());
             }
         }
-        if (!blockReason)
-            read.lines = ResultLinesOfPage(text);
+        if (!blockReason) {
+            PageRecords records = ReadPageRecords(text);
+            read.records = std::move(records.records);
+            read.unreadable = records.unreadable;
+        }
     });
     const bool replaced = m_replacedWhileBusy;
     if (endCall())
@@ -376,15 +399,16 @@ void CaptureRun::keepAndGoOn(PageRead& read)
                           pageKey(read.nextAddress) == pageKey(m_pageAddress);
 
     const CapturedPage page{m_search, m_pageNumber, m_pageAddress, lastPage ? QUrl() : read.nextAddress,
-                            read.lines};
+                            read.records};
     if (const QString error = attempt([&] { m_host.keepPage(page); }); !error.isEmpty()) {
         failNow(u"the lines of %1 could not be kept: %2"_s.arg(pageName(m_pageNumber), error));
         return;
     }
     m_kept.append({pageKey(m_pageAddress), m_search, m_pageNumber});
-    m_linesKept += read.lines.size();
+    m_linesKept += read.records.size();
+    m_unreadable += read.unreadable;
     ++m_pagesKept;
-    reportProgress(CaptureProgress::Step::Kept, read.lines.size());
+    reportProgress(CaptureProgress::Step::Kept, read.records.size());
     if (endCall())
         return;
 
@@ -520,6 +544,7 @@ void CaptureRun::finish(CaptureOutcome::End end, const QString& message)
     outcome.address = m_pageAddress;
     outcome.lines = m_linesKept;
     outcome.pages = m_pagesKept;
+    outcome.unreadable = m_unreadable;
     emit finished(outcome);
 }
 

@@ -14,13 +14,15 @@
 // settles sends it back to waiting. Every wait for a page has a deadline. The pacing waits are the
 // least time between pages, so the directory is never asked faster than a person would ask it.
 //
-// Each page read gives its result lines to the host, which keeps them (on disk and in the results)
+// Each page read gives its listing records to the host, which keeps them (on disk and in the results)
 // before the run clicks "Next": an ending of any kind loses no finished page. STOP ends the run at
 // once, whatever it waits for.
 //
 //     CaptureRun run(page, host);
 //     connect(&run, &CaptureRun::finished, ...);
 //     run.start({CaptureSearch{}}, pacing, BlockPolicy::WaitForUser);   // returns at once
+
+#include <extract/ListingRecord.h>
 
 #include <QList>
 #include <QObject>
@@ -81,7 +83,7 @@ struct CapturedPage {
     int number = 0; // page number within the search, from 1
     QUrl address;   // the address it was read from
     QUrl next;      // the address of its "Next" link; empty when the search ends with it
-    QStringList lines;
+    ListingRecords records;
 };
 
 // Where the run is, for progress reports.
@@ -116,6 +118,7 @@ struct CaptureOutcome {
     QUrl address;        // that page's address, when known
     qsizetype lines = 0; // lines this run kept
     int pages = 0;       // pages this run kept
+    int unreadable = 0;  // listings that could not be read and gave no line
 };
 
 // What a run needs from where it runs.
@@ -156,6 +159,10 @@ QString ClosingTitle(qsizetype runLines, qsizetype totalLines);
 QString RemarkSentence(const QString& remark);
 // "Stopped: N lines kept".
 QString StoppedMessage(qsizetype runLines);
+// "2 listings could not be read and were left out."; empty for none.
+QString UnreadableSentence(int listings);
+// The sentences that close a run's message: its remark and the unreadable listings, each on a line.
+QString OutcomeRemarks(const CaptureOutcome& outcome);
 // What the user is told while a run waits on a block page.
 QString BlockedMessage(const QString& reason);
 
@@ -257,6 +264,7 @@ private:
     // Every address kept by this run and by the run it resumes.
     QList<KeptPage> m_kept;
     qsizetype m_linesKept = 0;
+    int m_unreadable = 0;
     int m_pagesKept = 0;
     bool m_askedBeforeFirstPage = false;
 

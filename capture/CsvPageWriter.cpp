@@ -37,16 +37,23 @@ QString CsvPageWriter::checkWritable(const QString& path)
     return {};
 }
 
-CsvPageWriter::CsvPageWriter(QString path) : m_file(std::move(path)) {}
+CsvPageWriter::CsvPageWriter(QString path, CsvOptions options) : m_file(std::move(path)), m_options(options) {}
 
-void CsvPageWriter::appendLines(const QStringList& lines)
+bool CsvPageWriter::write(QIODevice& file, const ListingRecords& records, bool withColumnNames) const
 {
-    m_file.append([&lines](QIODevice& file) { return WriteCsvLines(file, lines); });
+    return (!withColumnNames || !m_options.columnNames || WriteCsvHeader(file)) && WriteCsvRecords(file, records);
 }
 
-void CsvPageWriter::rewrite(const QStringList& lines)
+void CsvPageWriter::appendRecords(const ListingRecords& records)
 {
-    m_file.replace([&lines](QIODevice& file) { return WriteCsvLines(file, lines); });
+    // Only the run's first write starts the file.
+    const bool first = !m_file.exists();
+    m_file.append([this, &records, first](QIODevice& file) { return write(file, records, first); });
+}
+
+void CsvPageWriter::rewrite(const ListingRecords& records)
+{
+    m_file.replace([this, &records](QIODevice& file) { return write(file, records, true); });
 }
 
 } // namespace hvx

@@ -13,6 +13,8 @@
 #include "DurableFile.h"
 #include "GridModel.h"
 
+using namespace Qt::StringLiterals;
+
 namespace hvx {
 
 namespace {
@@ -20,11 +22,77 @@ namespace {
 // Encoding in slices keeps the peak memory of a million-line save near one slice, not the file.
 constexpr qsizetype CsvSliceBytes = 1 << 20;
 
+bool isPlainNumber(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= u'0' && text[i] <= u'9')
+            ++digits;
+        else if (text[i] == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+void appendQuoted(QString& line, QStringView value)
+{
+    line += u'"';
+    for (const QChar c : value) {
+        line += c;
+        if (c == u'"')
+            line += u'"';
+    }
+    line += u'"';
+}
+
+bool writeSliced(QIODevice& file, qsizetype count, const std::function<QString(qsizetype)>& lineAt)
+{
+    QString slice;
+    slice.reserve(CsvSliceBytes / 2 + 1024);
+    for (qsizetype i = 0; i < count; ++i) {
+        slice += lineAt(i);
+        slice += QLatin1StringView("\r\n");
+        if (slice.size() >= CsvSliceBytes / 2) {
+            if (!WriteWhole(file, slice.toUtf8()))
+                return false;
+            slice.clear();
+        }
+    }
+    return slice.isEmpty() || WriteWhole(file, slice.toUtf8());
+}
+
 using RowSource = std::function<QStringList(qsizetype row)>;
+
+// The column names in bold, the row frozen above the data and an autofilter over every row, so the
+// sheet opens ready to sort and filter. With constant memory rows must be written in order: the
+// frozen pane and the filter are sheet settings and can be set before any row.
+bool writeHeaderRow(lxw_workbook* workbook, lxw_worksheet* sheet, qsizetype rows)
+{
+    lxw_format* bold = workbook_add_format(workbook);
+    if (!bold)
+        return false;
+    format_set_bold(bold);
+    worksheet_freeze_panes(sheet, 1, 0);
+    if (worksheet_autofilter(sheet, 0, 0, lxw_row_t(rows), ListingFieldCount - 1) != LXW_NO_ERROR)
+        return false;
+    for (int column = 0; column < ListingFieldCount; ++column) {
+        const QByteArray name = ListingFieldName(ListingField(column)).toUtf8();
+        if (worksheet_write_string(sheet, 0, lxw_col_t(column), name.constData(), bold) != LXW_NO_ERROR)
+            return false;
+    }
+    return true;
+}
 
 bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileName)
 {
-    if (rows > LXW_ROW_MAX)
+    // One row goes to the column names.
+    if (rows + 1 > qsizetype(LXW_ROW_MAX))
         return false;
 
     // Written beside the target and renamed at the end, so a failed save never leaves a broken
@@ -40,7 +108,7 @@ bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileNa
     if (!workbook)
         return false;
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    bool ok = sheet != nullptr;
+    bool ok = sheet != nullptr && writeHeaderRow(workbook, sheet, rows);
     for (qsizetype row = 0; ok && row < rows; ++row) {
         const QStringList cells = rowAt(row);
         if (cells.size() > LXW_COL_MAX) {
@@ -52,7 +120,7 @@ bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileNa
             if (text.isEmpty())
                 continue;
             const QByteArray utf8 = text.toUtf8();
-            if (worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(), nullptr) !=
+            if (worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(column), utf8.constData(), nullptr) !=
                 LXW_NO_ERROR) {
                 ok = false;
                 break;
@@ -75,28 +143,57 @@ bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileNa
 
 } // namespace
 
-bool SaveLinesAsCsv(const QStringList& lines, const QString& fileName)
+QString CsvSafeText(QStringView value)
+{
+    if (value.isEmpty())
+        return {};
+    const QChar first = value.front();
+    const bool formulaStart = first == u'=' || first == u'+' || first == u'-' || first == u'@' ||
+                              first == u'\t' || first == u'\r';
+    if (!formulaStart || isPlainNumber(value))
+        return value.toString();
+    return u'\'' + value.toString();
+}
+
+QString CsvLine(const ListingRecord& record)
+{
+    QString line;
+    line.reserve(3 * ListingFieldCount + 256);
+    for (int column = 0; column < ListingFieldCount; ++column) {
+        if (column > 0)
+            line += u',';
+        appendQuoted(line, CsvSafeText(record.value(column)));
+    }
+    return line;
+}
+
+QString CsvHeaderLine()
+{
+    QString line;
+    for (int column = 0; column < ListingFieldCount; ++column) {
+        if (column > 0)
+            line += u',';
+        appendQuoted(line, ListingFieldName(ListingField(column)));
+    }
+    return line;
+}
+
+bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, CsvOptions options)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    return WriteCsvLines(file, lines) && file.commit();
+    return (!options.columnNames || WriteCsvHeader(file)) && WriteCsvRecords(file, records) && file.commit();
 }
 
-bool WriteCsvLines(QIODevice& file, const QStringList& lines)
+bool WriteCsvRecords(QIODevice& file, const ListingRecords& records)
 {
-    QString slice;
-    slice.reserve(CsvSliceBytes / 2 + 1024);
-    for (const QString& line : lines) {
-        slice += line;
-        slice += QLatin1StringView("\r\n");
-        if (slice.size() >= CsvSliceBytes / 2) {
-            if (!WriteWhole(file, slice.toUtf8()))
-                return false;
-            slice.clear();
-        }
-    }
-    return slice.isEmpty() || WriteWhole(file, slice.toUtf8());
+    return writeSliced(file, records.size(), [&records](qsizetype i) { return CsvLine(records.at(i)); });
+}
+
+bool WriteCsvHeader(QIODevice& file)
+{
+    return WriteWhole(file, (CsvHeaderLine() + u"\r\n"_s).toUtf8());
 }
 
 bool SaveGridAsWorkbook(const GridModel& grid, const QString& fileName)
@@ -105,10 +202,10 @@ bool SaveGridAsWorkbook(const GridModel& grid, const QString& fileName)
         grid.rowCount(), [&grid](qsizetype row) { return grid.rowCells(static_cast<int>(row)); }, fileName);
 }
 
-bool SaveLinesAsWorkbook(const QStringList& lines, const QString& fileName)
+bool SaveRecordsAsWorkbook(const ListingRecords& records, const QString& fileName)
 {
     return writeWorkbook(
-        lines.size(), [&lines](qsizetype row) { return SplitCsvLine(lines.at(row)); }, fileName);
+        records.size(), [&records](qsizetype row) { return records.at(row).values(); }, fileName);
 }
 
 } // namespace hvx

@@ -26,49 +26,60 @@ ResultsTable::~ResultsTable() = default;
 
 int ResultsTable::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_records.size());
 }
 
 QVariant ResultsTable::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_lines.size())
+    if (!index.isValid() || index.row() >= m_records.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_lines.at(index.row());
+        return ResultLineText(m_records.at(index.row()));
     return {};
 }
 
 qsizetype ResultsTable::lineCount() const
 {
-    return m_lines.size();
+    return m_records.size();
 }
 
-const QString& ResultsTable::line(qsizetype index) const
+const ListingRecord& ResultsTable::record(qsizetype index) const
 {
-    return m_lines.at(index);
+    return m_records.at(index);
+}
+
+QString ResultsTable::line(qsizetype index) const
+{
+    return ResultLineText(m_records.at(index));
 }
 
 QStringList ResultsTable::lines() const
 {
-    return m_lines;
+    QStringList all;
+    all.reserve(m_records.size());
+    for (const ListingRecord& record : m_records)
+        all.append(ResultLineText(record));
+    return all;
 }
 
-void ResultsTable::appendLines(const QStringList& lines)
+void ResultsTable::appendRecords(const ListingRecords& records)
 {
-    if (!lines.isEmpty()) {
-        const auto first = static_cast<int>(m_lines.size());
-        beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
-        m_lines.append(lines);
+    if (!records.isEmpty()) {
+        const auto first = static_cast<int>(m_records.size());
+        beginInsertRows({}, first, first + static_cast<int>(records.size()) - 1);
+        m_records.append(records);
+        ++m_revision;
         endInsertRows();
     }
-    emit linesAppended(lines.size());
+    emit linesAppended(records.size());
 }
 
 void ResultsTable::clear()
 {
     beginResetModel();
-    m_lines.clear();
-    m_lines.squeeze();
+    m_records.clear();
+    m_records.squeeze();
+    ++m_revision;
     endResetModel();
     emit cleared();
 }
@@ -79,13 +90,13 @@ void ResultsTable::removeDuplicatesAndSort()
     // that is what keeps this within a couple of seconds. Making the keys is most of the work, so
     // large lists are shared out between threads, each with a collator of its own (one collator
     // must not be used by two threads at once).
-    const auto count = static_cast<size_t>(m_lines.size());
+    const auto count = static_cast<size_t>(m_records.size());
     std::vector<std::optional<QCollatorSortKey>> made(count);
     const auto makeKeys = [this, &made](size_t begin, size_t end) {
         QCollator collator; // the default locale
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         for (size_t i = begin; i < end; ++i)
-            made[i].emplace(collator.sortKey(m_lines.at(qsizetype(i))));
+            made[i].emplace(collator.sortKey(ResultLineText(m_records.at(qsizetype(i)))));
     };
     const size_t threads = count < ParallelKeysFrom
                                ? 1
@@ -111,24 +122,25 @@ void ResultsTable::removeDuplicatesAndSort()
         return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
     });
 
-    QStringList kept;
+    ListingRecords kept;
     kept.reserve(static_cast<qsizetype>(order.size()));
     for (size_t i = 0; i < order.size(); ++i) {
         if (i > 0 && keys[size_t(order[i])].compare(keys[size_t(order[i - 1])]) == 0)
             continue;
-        kept.append(m_lines.at(order[i]));
+        kept.append(m_records.at(order[i]));
     }
     keys.clear();
     keys.shrink_to_fit();
 
     beginResetModel();
-    m_lines = std::move(kept);
+    m_records = std::move(kept);
+    ++m_revision;
     endResetModel();
 }
 
 QString ResultsTable::countCaption() const
 {
-    return u"Results ("_s + QString::number(m_lines.size()) + u" lines)"_s;
+    return u"Results ("_s + QString::number(m_records.size()) + u" lines)"_s;
 }
 
 } // namespace hvx

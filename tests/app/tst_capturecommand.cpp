@@ -11,6 +11,7 @@
 #include <capture/GridModel.h>
 #include <capture/PageRecords.h>
 #include <extract/ListingText.h>
+#include <support/CsvFields.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -169,7 +170,7 @@ void CaptureCommandTest::capturesEveryPage()
     const qsizetype total = expected.count("\r\n");
     QVERIFY(total > 15);
     // Not a terminal: one plain line per page, then what the closing message box would have said.
-    QVERIFY2(errors.contains(u"page 1: 12 lines, 12 from this page, "_s), qPrintable(errors));
+    QVERIFY2(errors.contains(u"page 1: 11 lines, 11 from this page, "_s), qPrintable(errors));
     QVERIFY2(errors.contains(u"page 3: %1 lines, "_s.arg(total)), qPrintable(errors));
     QVERIFY(!errors.contains(u'\r'));
     QVERIFY2(
@@ -197,9 +198,11 @@ void CaptureCommandTest::capturesIntoWorkbook()
     const auto rows = hvx::test::ReadWorkbookRows(output, 12);
     QVERIFY(rows);
     const QList<QByteArray> lines = sampleCsv(1, 3).split('\n');
-    QCOMPARE(rows->size(), lines.size() - 1); // the split leaves an empty piece after the last CR LF
-    for (qsizetype row = 0; row < rows->size(); ++row)
-        QCOMPARE(rows->at(row), hvx::SplitCsvLine(QString::fromUtf8(lines.at(row).trimmed())));
+    // The column names, then one row per line (the split leaves an empty piece after the last CR LF).
+    QCOMPARE(rows->size(), lines.size());
+    QCOMPARE(rows->at(0), hvx::ListingFieldNames());
+    for (qsizetype row = 1; row < rows->size(); ++row)
+        QCOMPARE(rows->at(row), hvx::test::CsvFields(QString::fromUtf8(lines.at(row - 1).trimmed())));
     QVERIFY(!QFile::exists(output + u".harvexa-journal"_s));
 }
 
@@ -246,7 +249,7 @@ void CaptureCommandTest::terminate()
 
     QVERIFY2(command.process().exitCode() == 0, qPrintable(errors));
     QCOMPARE(hvx::test::ReadFileBytes(output), sampleCsv(1, 1));
-    QVERIFY2(errors.contains(u"\nStopped: 12 lines kept\n"_s), qPrintable(errors));
+    QVERIFY2(errors.contains(u"\nStopped: 11 lines kept\n"_s), qPrintable(errors));
     QVERIFY2(errors.contains(u"go on later with: "_s) && errors.contains(u" --resume\n"_s),
              qPrintable(errors));
     QVERIFY2(!errors.contains(u"A total of"_s), qPrintable(errors));
@@ -284,7 +287,7 @@ void CaptureCommandTest::blockedThenResumed()
     QCOMPARE(blockLines.size(), 1);
     QVERIFY2(blockLines.first().startsWith(
                  u"harvexa: page 2 is blocked: the directory asks to confirm a human visitor "
-                 u"(HTTP 403) at %1; 12 lines in %2; go on later with: "_s.arg(
+                 u"(HTTP 403) at %1; 11 lines in %2; go on later with: "_s.arg(
                      m_server->url(u"/results-p2.html"_s).toString(), output)),
              qPrintable(blockLines.first()));
     QVERIFY(blockLines.first().endsWith(u" --resume"_s));
@@ -320,7 +323,7 @@ void CaptureCommandTest::killedAfterPageTwoThenResumed()
     QCOMPARE(hvx::test::ReadFileBytes(output), sampleCsv(1, 3));
     QCOMPARE(m_server->requestedPaths().filter(u"/results-"_s), QStringList{u"/results-p3.html"_s});
     // The run says this run's lines and the file's total apart.
-    QVERIFY2(errors.contains(u"A total of 8 addresses have been scraped! / The results now hold 32 lines."_s),
+    QVERIFY2(errors.contains(u"A total of 7 addresses have been scraped! / The results now hold 29 lines."_s),
              qPrintable(errors));
 }
 
@@ -341,11 +344,11 @@ void CaptureCommandTest::severalSearches()
 
     QVERIFY2(command.process().exitCode() == 0, qPrintable(errors));
     QCOMPARE(hvx::test::ReadFileBytes(output), sampleCsv(1, 3) + expectedCsv({u"/no-listings.html"_s}));
-    QVERIFY2(errors.contains(u"search 1 of 2, page 3: 32 lines, 8 from this page"_s), qPrintable(errors));
+    QVERIFY2(errors.contains(u"search 1 of 2, page 3: 29 lines, 7 from this page"_s), qPrintable(errors));
     QVERIFY2(errors.contains(u"harvexa: search 2 of 2, loading "_s), qPrintable(errors));
-    QVERIFY2(errors.contains(u"search 2 of 2, page 1: 33 lines, 1 from this page"_s), qPrintable(errors));
+    QVERIFY2(errors.contains(u"search 2 of 2, page 1: 29 lines, 0 from this page"_s), qPrintable(errors));
     QVERIFY2(errors.contains(
-                 u"A total of 33 addresses have been scraped! / Search 2 of 2, page 1 has no listings. /"_s),
+                 u"A total of 29 addresses have been scraped! / Search 2 of 2, page 1 has no listings. /"_s),
              qPrintable(errors));
 }
 

@@ -20,6 +20,7 @@
 #include <capture/ResultsTable.h>
 #include <extract/ListingText.h>
 #include <platform/Dialogs.h>
+#include <support/CsvFields.h>
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -257,7 +258,7 @@ void CaptureWindowTest::stop_data()
         << u"/slow.html"_s << u"status shown"_s << 0 << u"/results-p2.html"_s;
     QTest::newRow("while the first page is read")
         << u"/results-p1.html"_s << u"status hidden"_s << 0 << u"/results-p2.html"_s;
-    QTest::newRow("between pages") << u"/results-p1.html"_s << u"/results-p2.html requested"_s << 12
+    QTest::newRow("between pages") << u"/results-p1.html"_s << u"/results-p2.html requested"_s << 11
                                    << u"/results-p3.html"_s;
 }
 
@@ -332,9 +333,10 @@ void CaptureWindowTest::emptyResultsQuestion_data()
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<QStringList>("after");
 
-    const QString empty = u"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\""_s;
-    QTest::newRow("yes empties the results") << QMessageBox::Yes << QStringList{empty};
-    QTest::newRow("no keeps them") << QMessageBox::No << QStringList{u"\"Earlier Cafe\""_s, empty};
+    // The page has no listing, so it adds no line.
+    QTest::newRow("yes empties the results") << QMessageBox::Yes << QStringList{};
+    QTest::newRow("no keeps them") << QMessageBox::No
+                                   << QStringList{hvx::test::FullLine(u"\"Earlier Cafe\""_s)};
 }
 
 void CaptureWindowTest::emptyResultsQuestion()
@@ -343,7 +345,7 @@ void CaptureWindowTest::emptyResultsQuestion()
     QFETCH(QStringList, after);
 
     open(u"/no-listings.html"_s);
-    m_window->results().appendLines({u"\"Earlier Cafe\""_s});
+    m_window->results().appendRecords(hvx::test::RecordsOf({u"\"Earlier Cafe\""_s}));
     m_answerer->queueButton(answer);
     captureAndWait();
 
@@ -353,11 +355,11 @@ void CaptureWindowTest::emptyResultsQuestion()
     QCOMPARE(question.kind, hvx::MessageKind::Information);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(m_window->results().lines(), after);
-    // This run's line and the results' total, and why the run ended there.
+    // This run's lines (none) and the results' total, and why the run ended there.
     QCOMPARE(m_answerer->messages()[1].text,
-             hvx::ClosingMessage(1, after.size(), u"Page 1 has no listings."_s));
+             hvx::ClosingMessage(0, after.size(), u"Page 1 has no listings."_s));
     QCOMPARE(countCaption(), u"Results (%1 lines)"_s.arg(after.size()));
-    QCOMPARE(m_window->windowTitle(), hvx::ClosingTitle(1, after.size()));
+    QCOMPARE(m_window->windowTitle(), hvx::ClosingTitle(0, after.size()));
 }
 
 // A page the reader rejects ends the run: the box says which page and why, the pages before it stay,
@@ -370,11 +372,11 @@ void CaptureWindowTest::errorEndsTheRunKeepingItsPages()
     QCOMPARE(m_answerer->messages().size(), 1);
     QCOMPARE(m_answerer->messages().last().kind, hvx::MessageKind::Error);
     QCOMPARE(m_answerer->messages().last().text,
-             u"Page 2 could not be read: The element <SPAN> is not a link (%1)\r2 lines kept."_s.arg(
+             u"Page 2 could not be read: The element <SPAN> is not a link (%1)\r1 line kept."_s.arg(
                  m_server->url(u"/broken.html"_s).toDisplayString()));
     QCOMPARE(controls().btnCapture()->text(), u"Capture"_s);
-    QCOMPARE(m_window->results().lineCount(), 2);
-    QCOMPARE(m_window->windowTitle(), totalTitle(2));
+    QCOMPARE(m_window->results().lineCount(), 1);
+    QCOMPARE(m_window->windowTitle(), totalTitle(1));
     QVERIFY(!m_window->statusWindow()->isVisible());
 }
 
@@ -393,7 +395,7 @@ void CaptureWindowTest::blockPagePassedInTheBrowser()
     QVERIFY(m_window->statusWindow()->isVisible());
     QCOMPARE(m_window->statusWindow()->message(), hvx::BlockedMessage(u"HTTP 403"_s));
     QCOMPARE(controls().btnCapture()->text(), u"STOP!"_s);
-    QCOMPARE(m_window->results().lineCount(), 12);
+    QCOMPARE(m_window->results().lineCount(), 11);
 
     m_server->removeRoute(u"/results-p2.html"_s);
     browser().reload();
@@ -401,7 +403,7 @@ void CaptureWindowTest::blockPagePassedInTheBrowser()
 
     QCOMPARE(m_window->results().lines(), samplePageLines(*m_server, 1, 3));
     QCOMPARE(messageTexts().size(), 1);
-    QVERIFY(messageTexts().first().startsWith(u"A total of 32 addresses have been scraped!\r"_s));
+    QVERIFY(messageTexts().first().startsWith(u"A total of 29 addresses have been scraped!\r"_s));
     QVERIFY(!m_window->statusWindow()->isVisible());
 }
 
@@ -517,7 +519,7 @@ void CaptureWindowTest::refusedRestoreDeletesTheLines()
     QVERIFY(QDir().mkpath(state + u"/harvexa"_s));
     hvx::CaptureJournal left(journalPath, {});
     left.keepPage(
-        {u"http://127.0.0.1/search"_s, 1, QUrl(u"http://127.0.0.1/search"_s), {}, {u"\"Left Cafe\""_s}});
+        {u"http://127.0.0.1/search"_s, 1, QUrl(u"http://127.0.0.1/search"_s), {}, {hvx::test::RecordOf(u"\"Left Cafe\""_s)}});
     QVERIFY(QFile::exists(journalPath));
 
     qputenv("XDG_STATE_HOME", state.toUtf8());

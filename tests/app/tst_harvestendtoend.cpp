@@ -14,6 +14,7 @@
 #include <capture/ResultsTable.h>
 #include <extract/ListingText.h>
 #include <platform/Dialogs.h>
+#include <support/CsvFields.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -160,7 +161,7 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
     QAbstractItemModel* grid = controls().sgExcel()->model();
     QCOMPARE(grid->rowCount(), unique.size());
     const int lastRow = grid->rowCount() - 1;
-    QCOMPARE(grid->index(lastRow, 0).data().toString(), hvx::SplitCsvLine(unique.last()).first());
+    QCOMPARE(grid->index(lastRow, 0).data().toString(), hvx::test::CsvFields(unique.last()).first());
     editGridCell(lastRow, 0, u"Renamed, \"Corner\" Pizza"_s);
     // The editor hands its text to the grid once the event loop runs.
     QTRY_COMPARE(grid->index(lastRow, 0).data().toString(), u"Renamed, \"Corner\" Pizza"_s);
@@ -179,14 +180,16 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
     QCOMPARE(answerer.messages().size(), 1); // no failure box after the closing message
     const auto rows = hvx::test::ReadWorkbookRows(workbookPath, grid->columnCount());
     QVERIFY(rows);
-    QCOMPARE(rows->size(), unique.size());
-    for (int row = 0; row < rows->size(); ++row) {
-        QStringList cells = hvx::SplitCsvLine(unique.at(row));
+    // The column names first, then the grid's rows.
+    QCOMPARE(rows->size(), unique.size() + 1);
+    QCOMPARE(rows->at(0), hvx::ListingFieldNames());
+    for (int row = 0; row < unique.size(); ++row) {
+        QStringList cells = hvx::test::CsvFields(unique.at(row));
         if (row == lastRow)
             cells[0] = u"Renamed, \"Corner\" Pizza"_s;
         while (cells.size() < grid->columnCount())
             cells.append(QString());
-        QCOMPARE(rows->at(row), cells);
+        QCOMPARE(rows->at(row + 1), cells);
     }
 }
 

@@ -384,11 +384,17 @@ void MainWindowLayoutTest::dropDownMenus_data()
                        u"15 seconds"_s,
                        u"30 seconds"_s,
                        u"60 seconds"_s,
+                       Separator,
+                       u"Visit listing pages"_s,
                        u"Clear internet cookies"_s}
-        << QStringList{u"N1second1"_s,   u"N5seconds1"_s,  u"N10seconds1"_s,          u"N15seconds1"_s,
-                       u"N30seconds1"_s, u"N60seconds1"_s, u"Clearinternetcookies1"_s}
-        << QStringList{u"1"_s, u"5"_s, u"10"_s, u"15"_s, u"30"_s, u"60"_s, QString()}
-        << QList<bool>{true, true, true, true, true, true, false};
+        << QStringList{u"N1second1"_s,   u"N5seconds1"_s,  u"N10seconds1"_s, u"N15seconds1"_s,
+                       u"N30seconds1"_s, u"N60seconds1"_s, Separator,        u"VisitListingPages"_s,
+                       u"Clearinternetcookies1"_s}
+        << QStringList{u"1"_s,  u"5"_s,  u"10"_s,
+                       u"15"_s, u"30"_s, u"60"_s,
+                       QString(), u"After each result page, open each listing's own page for its e-mail"_s,
+                       QString()}
+        << QList<bool>{true, true, true, true, true, true, false, true, false};
     QTest::newRow("Data") << u"ToolButton12"_s << u"popData"_s
                           << QStringList{u"Remove duplicates"_s, u"Empty data grid"_s}
                           << QStringList{u"Removeduplicates1"_s, u"Emptydatagrid1"_s}
@@ -588,6 +594,11 @@ void MainWindowLayoutTest::resultsPages()
     QCOMPARE(itemsOf(controls().ToolBar2()),
              (QStringList{u"ToolButton6"_s, u"ToolButton2"_s, u"ToolButton7"_s}));
     QCOMPARE(itemsOf(controls().ToolBar1()), (QStringList{u"ToolButton5"_s}));
+    // The CSV save's one setting sits in the save button's menu, off at start.
+    QCOMPARE(controls().ToolButton2()->menu(), controls().popCsv());
+    QCOMPARE(captionsOf(controls().popCsv()), QStringList{u"Column names in the first row"_s});
+    QVERIFY(controls().CsvColumnNames()->isCheckable());
+    QVERIFY(!controls().CsvColumnNames()->isChecked());
 }
 
 void MainWindowLayoutTest::resultsToolButtons_data()

@@ -7,16 +7,19 @@
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
+#include <support/CsvFields.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -59,6 +62,8 @@ private slots:
     void countCaptions();
     void memoScrollsToTheLongestLine();
     void gridFollowsTheTab();
+    void gridEditsKept_data();
+    void gridEditsKept();
     void gridColumnsFitTheirContent();
     void clearing();
     void csvSave();
@@ -113,9 +118,9 @@ void ResultsPanelTest::countCaptions()
 {
     QCOMPARE(captionOfResults(), u"CSV Results (text)"_s);
     // A page without listings still writes the caption.
-    results().appendLines({});
+    results().appendRecords(hvx::test::RecordsOf({}));
     QCOMPARE(captionOfResults(), u"Results (0 lines)"_s);
-    results().appendLines({lineOf(u"b"_s), lineOf(u"A"_s), lineOf(u"B"_s)});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"b"_s), lineOf(u"A"_s), lineOf(u"B"_s)}));
     QCOMPARE(captionOfResults(), u"Results (3 lines)"_s);
     QCOMPARE(controls().mmResults()->model()->rowCount(), 3);
 
@@ -130,9 +135,9 @@ void ResultsPanelTest::countCaptions()
 void ResultsPanelTest::memoScrollsToTheLongestLine()
 {
     QListView* memo = controls().mmResults();
-    results().appendLines({lineOf(u"A"_s)});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s)}));
     const QString longLine = lineOf(u"B"_s, QString(400, u'x'));
-    results().appendLines({lineOf(u"C"_s), longLine});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"C"_s), longLine}));
     QCoreApplication::processEvents();
     const int needed = memo->fontMetrics().horizontalAdvance(longLine);
     QTRY_VERIFY2(memo->horizontalScrollBar()->maximum() + memo->viewport()->width() >= needed,
@@ -144,7 +149,7 @@ void ResultsPanelTest::memoScrollsToTheLongestLine()
 void ResultsPanelTest::gridFollowsTheTab()
 {
     const QStringList lines{lineOf(u"Joe's \"\"Pizza\"\""_s, u"12 Oak Ave, Suite 4"_s), lineOf(u"Acme"_s)};
-    results().appendLines(lines);
+    results().appendRecords(hvx::test::RecordsOf(lines));
     QTableView* grid = controls().sgExcel();
     QCOMPARE(grid->model()->rowCount(), 0);
 
@@ -164,21 +169,72 @@ void ResultsPanelTest::gridFollowsTheTab()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(grid->model()->index(1, 0).data().toString(), u"Zeta"_s);
     QCOMPARE(results().lines(), lines);
+    // The grid names its columns, and says where its edits go.
+    QVERIFY(!grid->horizontalHeader()->isHidden());
+    QCOMPARE(grid->model()->headerData(8, Qt::Horizontal).toString(), u"E-mail"_s);
+    QVERIFY(controls().lbGridEdits()->isVisible());
+    QVERIFY(controls().lbGridEdits()->text().contains(u"Excel"_s));
+}
 
-    // Lines captured meanwhile show up, and the edit is gone, once the tab is opened again.
-    openMemo();
-    QCOMPARE(grid->model()->index(1, 0).data().toString(), u"Zeta"_s);
-    results().appendLines({lineOf(u"Third"_s)});
+// Opening the grid again refills it only when the results changed since; edits are dropped only
+// after the user agreed.
+void ResultsPanelTest::gridEditsKept_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("resultsChange");
+    QTest::addColumn<int>("answer"); // QMessageBox::StandardButton, when asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("refilled");
+
+    QTest::newRow("nothing changed") << false << false << 0 << false << false;
+    QTest::newRow("an edit, the same results: kept, nothing asked") << true << false << 0 << false << false;
+    QTest::newRow("new results, no edit: refilled, nothing asked") << false << true << 0 << false << true;
+    QTest::newRow("both changed, the user keeps the edits")
+        << true << true << int(QMessageBox::No) << true << false;
+    QTest::newRow("both changed, the user refills") << true << true << int(QMessageBox::Yes) << true << true;
+}
+
+void ResultsPanelTest::gridEditsKept()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, resultsChange);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, refilled);
+
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"Alpha"_s), lineOf(u"Beta"_s)}));
     openGrid();
-    QCOMPARE(grid->model()->rowCount(), 3);
-    QCOMPARE(grid->model()->index(1, 0).data().toString(), u"Acme"_s);
-    QCOMPARE(results().lines(), lines + QStringList{lineOf(u"Third"_s)});
+    QAbstractItemModel* grid = controls().sgExcel()->model();
+    if (edit)
+        QVERIFY(grid->setData(grid->index(1, 0), u"Beta, corrected"_s));
+    openMemo();
+    if (resultsChange)
+        results().appendRecords(hvx::test::RecordsOf({lineOf(u"Gamma"_s)}));
+
+    hvx::ScopedDialogAnswerer answerer;
+    if (asked)
+        answerer.queueButton(QMessageBox::StandardButton(answer));
+    QSignalSpy reset(grid, &QAbstractItemModel::modelReset);
+    openGrid();
+
+    QCOMPARE(answerer.messages().size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(answerer.messages().at(0).kind, hvx::MessageKind::Question);
+        QCOMPARE(answerer.messages().at(0).text,
+                 u"The results have changed since the grid was filled, and 1 of its cells were edited.\r"
+                 u"Fill the grid again from the results? The edits will be lost."_s);
+    }
+    QCOMPARE(reset.size(), refilled ? 1 : 0);
+    QCOMPARE(grid->rowCount(), refilled ? int(results().lineCount()) : 2);
+    QCOMPARE(grid->index(1, 0).data().toString(), edit && !refilled ? u"Beta, corrected"_s : u"Beta"_s);
+    // The results themselves never take an edit.
+    QCOMPARE(results().record(1).value(hvx::ListingField::Name), u"Beta"_s);
 }
 
 void ResultsPanelTest::gridColumnsFitTheirContent()
 {
     const QString longStreet = u"1234 Extraordinarily Long Boulevard Name, Building C"_s;
-    results().appendLines({lineOf(u"A"_s, longStreet)});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s, longStreet)}));
     openGrid();
     const QTableView* grid = controls().sgExcel();
     const QFontMetrics metrics(grid->font());
@@ -190,9 +246,15 @@ void ResultsPanelTest::gridColumnsFitTheirContent()
 
 void ResultsPanelTest::clearing()
 {
-    results().appendLines({lineOf(u"A"_s), lineOf(u"B"_s)});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s), lineOf(u"B"_s)}));
     openGrid();
     QCOMPARE(controls().sgExcel()->model()->rowCount(), 2);
+    // A capture starting empties the grid, but not the user's edits.
+    QAbstractItemModel* grid = controls().sgExcel()->model();
+    QVERIFY(grid->setData(grid->index(0, 1), u"(555) 999-0000"_s));
+    m_panel->clearGrid();
+    QCOMPARE(grid->rowCount(), 2);
+    m_panel->fillGrid();
     m_panel->clearGrid();
     QCOMPARE(controls().sgExcel()->model()->rowCount(), 0);
     QCOMPARE(results().lineCount(), 2);
@@ -206,7 +268,7 @@ void ResultsPanelTest::clearing()
 
 void ResultsPanelTest::csvSave()
 {
-    results().appendLines({lineOf(u"\u00C9toile"_s), lineOf(u"B"_s)});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"\u00C9toile"_s), lineOf(u"B"_s)}));
     const QString path = m_dir.filePath(u"hvx1.csv"_s);
     hvx::ScopedDialogAnswerer answerer;
     answerer.queueFileName(path);
@@ -216,11 +278,23 @@ void ResultsPanelTest::csvSave()
     QVERIFY(answerer.messages().isEmpty());
     QCOMPARE(hvx::test::ReadFileBytes(path),
              (lineOf(u"\u00C9toile"_s) + u"\r\n"_s + lineOf(u"B"_s) + u"\r\n"_s).toUtf8());
+
+    // With the save button's setting on, the column names come first.
+    controls().CsvColumnNames()->trigger();
+    QVERIFY(m_panel->csvColumnNames());
+    answerer.queueFileName(path);
+    m_panel->saveCsv();
+    const QList<QByteArray> lines = hvx::test::ReadFileBytes(path).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QByteArray("\"Name\",\"Phone\",\"Street\",\"ZIP\",\"City\",\"State\",\"Web site\","
+                                     "\"Listing page\",\"E-mail\",\"Longitude\",\"Latitude\",\"Categories\"\r"));
+    QCOMPARE(lines.at(1), lineOf(u"\u00C9toile"_s).toUtf8() + '\r');
+    controls().CsvColumnNames()->trigger();
 }
 
 void ResultsPanelTest::csvSaveCancelled()
 {
-    results().appendLines({lineOf(u"A"_s)});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s)}));
     hvx::ScopedDialogAnswerer answerer;
     answerer.queueFileName(QString());
     m_panel->saveCsv();
@@ -245,7 +319,7 @@ void ResultsPanelTest::csvAfterWorkbookShowsCsvSettings()
 
 void ResultsPanelTest::workbookSave()
 {
-    results().appendLines({lineOf(u"A"_s), lineOf(u"B"_s)});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s), lineOf(u"B"_s)}));
     openGrid();
     const QString path = m_dir.filePath(u"results.xlsx"_s);
     hvx::ScopedDialogAnswerer answerer;
@@ -277,7 +351,7 @@ void ResultsPanelTest::saveFailures_data()
 void ResultsPanelTest::saveFailures()
 {
     QFETCH(bool, workbook);
-    results().appendLines({lineOf(u"A"_s)});
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s)}));
     openGrid();
     const QString path = m_dir.filePath(u"missing/folder/out"_s);
     hvx::ScopedDialogAnswerer answerer;

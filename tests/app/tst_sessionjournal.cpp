@@ -3,6 +3,7 @@
 // one whose window still runs, not an empty one; a damaged one is reported and left alone).
 
 #include <app/SessionJournal.h>
+#include <support/CsvFields.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,19 @@ namespace {
 hvx::JournalPage page(int number, const QString& line)
 {
     const QUrl address(u"http://127.0.0.1/search?page=%1"_s.arg(number));
-    return {u"http://127.0.0.1/search"_s, number, address, {}, {line}};
+    return {u"http://127.0.0.1/search"_s, number, address, {}, {hvx::test::RecordOf(line)}};
 }
 
+// The names of the listings in the journal at `path`.
 QStringList linesOf(const QString& path)
 {
     const auto contents = hvx::CaptureJournal::read(path);
-    return contents ? contents->lines() : QStringList{u"(no journal)"_s};
+    if (!contents)
+        return {u"(no journal)"_s};
+    QStringList names;
+    for (const hvx::ListingRecord& record : contents->records())
+        names.append(u'"' + record.value(hvx::ListingField::Name).toString() + u'"');
+    return names;
 }
 
 } // namespace
@@ -123,7 +130,7 @@ void SessionJournalTest::claimsOnlyWhatNoWindowHolds()
 
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().path, folder.filePath(u"capture-1.journal"_s));
-    QCOMPARE(found.first().contents.lines(), QStringList{u"\"Left\""_s});
+    QCOMPARE(found.first().contents.lines(), QStringList{hvx::test::FullLine(u"\"Left\""_s)});
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.first().contains(u"capture-4.journal is not a capture journal"_s),
              qPrintable(problems.first()));

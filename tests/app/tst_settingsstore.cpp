@@ -27,6 +27,8 @@ public:
     quint8 seconds = 3;
     QString timerCaption = u"Timer"_s;
     bool splitDown = false;
+    bool columnNames = false;
+    bool listingPages = false;
 
     QString activeStyleName() const override { return activeStyle; }
     bool setActiveStyle(const QString& name) override
@@ -46,6 +48,10 @@ public:
     void setTimerCaption(const QString& caption) override { timerCaption = caption; }
     bool splitScreenDown() const override { return splitDown; }
     void setSplitScreenDown(bool down) override { splitDown = down; }
+    bool csvColumnNames() const override { return columnNames; }
+    void setCsvColumnNames(bool on) override { columnNames = on; }
+    bool visitListingPages() const override { return listingPages; }
+    void setVisitListingPages(bool on) override { listingPages = on; }
 };
 
 void store(KeyStore& hive, const QString& name, const Stored& value)
@@ -98,6 +104,8 @@ void SettingsStoreTest::firstRunTakesEveryDefault()
     QCOMPARE(target.seconds, quint8(3));
     QCOMPARE(target.timerCaption, u"Timer"_s);
     QCOMPARE(target.splitDown, false);
+    QCOMPARE(target.columnNames, false);
+    QCOMPARE(target.listingPages, false);
     QVERIFY2(!QFile::exists(hivePath()), "reading must not create the key");
 }
 
@@ -208,6 +216,8 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     first.width = 777;
     first.seconds = 5;
     first.splitDown = true;
+    first.columnNames = true;
+    first.listingPages = true;
     SettingsStore firstRun(KeyStore(hivePath()), first);
     firstRun.SetInterfaceAndWidth();
     firstRun.SaveSplitter();
@@ -221,6 +231,8 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     QCOMPARE(second.seconds, quint8(5));
     QCOMPARE(second.timerCaption, u"Timer (5)"_s);
     QCOMPARE(second.splitDown, true);
+    QCOMPARE(second.columnNames, true);
+    QCOMPARE(second.listingPages, true);
 }
 
 void SettingsStoreTest::unwritableStore()

@@ -16,6 +16,7 @@
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 #include <platform/KeyStore.h>
+#include <support/CsvFields.h>
 
 #include <QAction>
 #include <QApplication>
@@ -291,7 +292,7 @@ void ShellWindowTest::barToggles()
 void ShellWindowTest::homeShowsStartPageAgain()
 {
     m_window = startWindow();
-    m_window->results().appendLines({u"\"A\",\"B\""_s});
+    m_window->results().appendRecords(hvx::test::RecordsOf({u"\"A\",\"B\""_s}));
     QVERIFY(hvx::test::waitForLoad(browser().page(),
                                    [&] { browser().Navigate(m_server->url(u"/page1.html"_s).toString()); }));
     QCOMPARE(controls().edURL()->text(), m_server->url(u"/page1.html"_s).toString());
@@ -300,7 +301,7 @@ void ShellWindowTest::homeShowsStartPageAgain()
     QCOMPARE(browser().LocationURL(), u"about:blank"_s);
     QCOMPARE(pageText(u"document.title"_s), u"HVX Start Page"_s);
     QVERIFY(controls().edURL()->text().contains(u"search_terms=Ramada"_s));
-    QCOMPARE(m_window->results().lines(), QStringList{u"\"A\",\"B\""_s});
+    QCOMPARE(m_window->results().lines(), QStringList{hvx::test::FullLine(u"\"A\",\"B\""_s)});
 
     // The File menu's entry does the same.
     QVERIFY(hvx::test::waitForLoad(browser().page(),

@@ -6,6 +6,7 @@
 // STOP, change the server) at a chosen moment.
 
 #include <capture/CaptureRun.h>
+#include <support/CsvFields.h>
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -65,7 +66,7 @@ public:
     {
         QStringList all;
         for (const CapturedPage& page : kept)
-            all += page.lines;
+            all += hvx::test::LinesOf(page.records);
         return all;
     }
 

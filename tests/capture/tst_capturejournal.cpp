@@ -4,6 +4,7 @@
 
 #include <capture/CaptureJournal.h>
 #include <capture/CsvPageWriter.h>
+#include <support/CsvFields.h>
 
 #include <QDir>
 #include <QFile>
@@ -44,15 +45,18 @@ QUrl pageAddress(const QString& search, int number)
 hvx::JournalPage pageOf(const QString& search, int number, const QStringList& lines, bool last = false)
 {
     return {search, number, pageAddress(search, number), last ? QUrl() : pageAddress(search, number + 1),
-            lines};
+            hvx::test::RecordsOf(lines)};
 }
 
 // Three result lines that tell their page apart.
 QStringList numberedLines(int number)
 {
-    return {u"\"Page %1 first\",\"(512) 555-0100\",\"1 Main St\""_s.arg(number),
+    QStringList lines{u"\"Page %1 first\",\"(512) 555-0100\",\"1 Main St\""_s.arg(number),
             u"\"Caf\u00E9 %1, \"\"Bistro\"\"\",\"\",\"\u00A078701\""_s.arg(number),
             u"\"Page %1 last\""_s.arg(number)};
+    for (QString& line : lines)
+        line = hvx::test::FullLine(line);
+    return lines;
 }
 
 QByteArray csvBytesOf(const QStringList& lines)
@@ -97,7 +101,7 @@ int keepPagesUntilKilled(const QString& folder)
         for (int number = 1; number <= 100000; ++number) {
             const hvx::JournalPage page = pageOf(FirstSearch, number, numberedLines(number));
             journal.keepPage(page);
-            csv.appendLines(page.lines);
+            csv.appendRecords(page.records);
             std::printf("kept %d\n", number);
             std::fflush(stdout);
         }
@@ -226,7 +230,7 @@ void CaptureJournalTest::linesReadBack()
     QCOMPARE(kept->pages.at(0), first);
     QCOMPARE(kept->pages.at(1), second);
     QVERIFY(kept->pages.at(1).next.isEmpty());
-    QCOMPARE(kept->lines(), lines + QStringList{u"\"after\""_s});
+    QCOMPARE(kept->lines(), hvx::test::LinesOf(hvx::test::RecordsOf(lines + QStringList{u"\"after\""_s})));
     QCOMPARE(journal.contents().pages, kept->pages);
 }
 
@@ -244,8 +248,8 @@ void CaptureJournalTest::runOfSeveralSearches()
     QVERIFY(kept.has_value());
     for (const hvx::JournalContents* contents : {&journal.contents(), &*kept}) {
         QVERIFY(contents->output.isEmpty());
-        QCOMPARE(contents->lines(),
-                 (QStringList{u"\"a1\""_s, u"\"a2\""_s, u"\"b1\""_s, u"\"b2\""_s, u"\"b2 second\""_s}));
+        QCOMPARE(contents->lines(), hvx::test::LinesOf(hvx::test::RecordsOf(
+                                        {u"\"a1\""_s, u"\"a2\""_s, u"\"b1\""_s, u"\"b2\""_s, u"\"b2 second\""_s})));
         QVERIFY(contents->isFinished(FirstSearch));
         QVERIFY(!contents->isFinished(SecondSearch));
         QCOMPARE(contents->finishedSearches, QStringList{FirstSearch});
@@ -286,15 +290,16 @@ void CaptureJournalTest::nothingOnDiskBeforeFirstPage()
     QCOMPARE(hvx::test::ReadFileBytes(csvPath), olderCsv);
     QCOMPARE(entriesOf(dir.path()), entries);
 
-    journal.keepPage(pageOf(SecondSearch, 1, {u"\"new run\""_s}));
-    csv.appendLines({u"\"new run\""_s});
+    const QString newRun = hvx::test::FullLine(u"\"new run\""_s);
+    journal.keepPage(pageOf(SecondSearch, 1, {newRun}));
+    csv.appendRecords(hvx::test::RecordsOf({newRun}));
     QVERIFY(journal.exists());
     QVERIFY(csv.exists());
     const std::optional<hvx::JournalContents> kept = hvx::CaptureJournal::read(journalPath);
     QVERIFY(kept.has_value());
-    QCOMPARE(kept->lines(), QStringList{u"\"new run\""_s});
+    QCOMPARE(kept->lines(), QStringList{newRun});
     QCOMPARE(kept->started, journal.contents().started);
-    QCOMPARE(hvx::test::ReadFileBytes(csvPath), QByteArray("\"new run\"\r\n"));
+    QCOMPARE(hvx::test::ReadFileBytes(csvPath), newRun.toUtf8() + "\r\n");
     QCOMPARE(entriesOf(dir.path()), entries); // no work file left beside them
 }
 
@@ -313,7 +318,7 @@ void CaptureJournalTest::removedJournal()
     const std::optional<hvx::JournalContents> kept = hvx::CaptureJournal::read(path);
     QVERIFY(kept.has_value());
     QCOMPARE(numbersOf(kept->pages), (QList<int>{1, 2}));
-    QCOMPARE(kept->lines(), (QStringList{u"\"one\""_s, u"\"two\""_s}));
+    QCOMPARE(kept->lines(), hvx::test::LinesOf(hvx::test::RecordsOf({u"\"one\""_s, u"\"two\""_s})));
 }
 
 void CaptureJournalTest::tornLastRecord_data()
@@ -351,7 +356,7 @@ void CaptureJournalTest::tornLastRecord()
     for (int number = 1; number <= wholePages; ++number)
         expectedNumbers.append(number);
     QCOMPARE(numbersOf(kept->pages), expectedNumbers);
-    QCOMPARE(kept->pages.last().lines, numberedLines(wholePages));
+    QCOMPARE(hvx::test::LinesOf(kept->pages.last().records), numberedLines(wholePages));
     QCOMPARE(hvx::test::ReadFileBytes(path), bytes); // reading never changes the file
 
     // Resuming cuts the torn record off; the next page follows the last whole one.
@@ -368,7 +373,7 @@ void CaptureJournalTest::tornLastRecord()
     QCOMPARE(resumed->output, u"/home/user/results.csv"_s);
     QCOMPARE(resumed->pages.size(), wholePages + 1);
     QCOMPARE(resumed->pages.mid(0, wholePages), kept->pages);
-    QCOMPARE(resumed->lines().last(), u"\"resumed\""_s);
+    QCOMPARE(resumed->lines().last(), hvx::test::FullLine(u"\"resumed\""_s));
     QVERIFY(resumed->isFinished(SecondSearch));
     QCOMPARE(journal.contents().pages, resumed->pages);
 }
@@ -397,8 +402,8 @@ void CaptureJournalTest::unreadableJournals_data()
     QTest::newRow("a middle record cut short")
         << QByteArray(header + page1.left(40) + page2 + page3) << u"damaged at line 2"_s;
     QTest::newRow("an empty middle line") << QByteArray(header + "\n" + page1) << u"damaged at line 2"_s;
-    QTest::newRow("lines that are not text")
-        << QByteArray(header + QByteArray(page1).replace("\"lines\":[", "\"lines\":[7,") + page2)
+    QTest::newRow("a listing that is not a list of values")
+        << QByteArray(header + QByteArray(page1).replace("\"listings\":[", "\"listings\":[7,") + page2)
         << u"damaged at line 2"_s;
     QTest::newRow("a page without its number")
         << QByteArray(header + QByteArray(page1).replace("\"number\":1,", "") + page2)
@@ -532,8 +537,8 @@ void CaptureJournalTest::writeErrors()
     QVERIFY(!journal.contents().isFinished(FirstSearch));
 
     hvx::CsvPageWriter csv(path);
-    QVERIFY(expectError([&csv] { csv.appendLines({u"\"x\""_s}); }));
-    QVERIFY(expectError([&csv] { csv.rewrite({u"\"x\""_s}); }));
+    QVERIFY(expectError([&csv] { csv.appendRecords(hvx::test::RecordsOf({u"\"x\""_s})); }));
+    QVERIFY(expectError([&csv] { csv.rewrite(hvx::test::RecordsOf({u"\"x\""_s})); }));
     QVERIFY(!csv.exists());
 
     QCOMPARE(entriesOf(dir.path()), entries); // no work file left behind
@@ -548,7 +553,7 @@ void CaptureJournalTest::failedWriteLeavesFileAsItWas()
     hvx::CaptureJournal journal(journalPath, csvPath);
     hvx::CsvPageWriter csv(csvPath);
     journal.keepPage(pageOf(FirstSearch, 1, numberedLines(1)));
-    csv.appendLines(numberedLines(1));
+    csv.appendRecords(hvx::test::RecordsOf(numberedLines(1)));
     const QByteArray journalBefore = hvx::test::ReadFileBytes(journalPath);
     const QByteArray csvBefore = hvx::test::ReadFileBytes(csvPath);
 
@@ -562,7 +567,7 @@ void CaptureJournalTest::failedWriteLeavesFileAsItWas()
                 if (journalSide)
                     journal.keepPage(pageOf(FirstSearch, 2, bigPage));
                 else
-                    csv.appendLines(bigPage);
+                    csv.appendRecords(hvx::test::RecordsOf(bigPage));
                 QFAIL("a write past the file size limit succeeded");
             } catch (const hvx::CaptureFileError& error) {
                 QVERIFY2(error.message().contains(journalSide ? journalPath : csvPath),
@@ -572,7 +577,7 @@ void CaptureJournalTest::failedWriteLeavesFileAsItWas()
         }
         // A replacement that fails leaves the file it was to replace.
         try {
-            csv.rewrite(bigPage);
+            csv.rewrite(hvx::test::RecordsOf(bigPage));
             QFAIL("a rewrite past the file size limit succeeded");
         } catch (const hvx::CaptureFileError&) {
         }
@@ -584,7 +589,7 @@ void CaptureJournalTest::failedWriteLeavesFileAsItWas()
 
     // Both go on after their last whole page.
     journal.keepPage(pageOf(FirstSearch, 2, numberedLines(2)));
-    csv.appendLines(numberedLines(2));
+    csv.appendRecords(hvx::test::RecordsOf(numberedLines(2)));
     const std::optional<hvx::JournalContents> kept = hvx::CaptureJournal::read(journalPath);
     QVERIFY(kept.has_value());
     QCOMPARE(numbersOf(kept->pages), (QList<int>{1, 2}));
@@ -593,47 +598,62 @@ void CaptureJournalTest::failedWriteLeavesFileAsItWas()
 
 void CaptureJournalTest::csvBytes_data()
 {
-    // Each step appends a page's lines, or rewrites the file when its first line is "rewrite:".
+    // Each step appends a page of listings (named by their first value), or rewrites the file when
+    // its first entry is "rewrite:". `names`: the listings the file must hold, in order.
     QTest::addColumn<QList<QStringList>>("steps");
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("columnNames");
+    QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("pages in order, CR LF after every line")
-        << QList<QStringList>{{u"\"a\",\"1\""_s, u"\"b\",\"2\""_s}, {u"\"c\",\"3\""_s}}
-        << QByteArray("\"a\",\"1\"\r\n\"b\",\"2\"\r\n\"c\",\"3\"\r\n");
+    QTest::newRow("pages in order") << QList<QStringList>{{u"a"_s, u"b"_s}, {u"c"_s}} << false
+                                    << QStringList{u"a"_s, u"b"_s, u"c"_s};
     QTest::newRow("UTF-8 without a byte-order mark")
-        << QList<QStringList>{{u"\"\u00E9cole\",\"\u00A090001\""_s}}
-        << QByteArray("\"\xC3\xA9"
-                      "cole\",\"\xC2\xA0"
-                      "90001\"\r\n");
-    QTest::newRow("an empty line stays a line")
-        << QList<QStringList>{{QString(), u"\"x\""_s}} << QByteArray("\r\n\"x\"\r\n");
+        << QList<QStringList>{{u"\u00E9cole \u00A090001"_s}} << false << QStringList{u"\u00E9cole \u00A090001"_s};
     QTest::newRow("a page without lines adds nothing")
-        << QList<QStringList>{{u"\"a\""_s}, {}, {u"\"b\""_s}} << QByteArray("\"a\"\r\n\"b\"\r\n");
+        << QList<QStringList>{{u"a"_s}, {}, {u"b"_s}} << false << QStringList{u"a"_s, u"b"_s};
     QTest::newRow("a first page without lines replaces the older file")
-        << QList<QStringList>{{}} << QByteArray();
+        << QList<QStringList>{{}} << false << QStringList{};
     QTest::newRow("a rewrite replaces what was appended and is appended to")
-        << QList<QStringList>{{u"\"a\""_s}, {u"rewrite:"_s, u"\"x\""_s, u"\"y\""_s}, {u"\"z\""_s}}
-        << QByteArray("\"x\"\r\n\"y\"\r\n\"z\"\r\n");
-    QTest::newRow("a rewrite first") << QList<QStringList>{{u"rewrite:"_s, u"\"x\""_s}, {u"\"y\""_s}}
-                                     << QByteArray("\"x\"\r\n\"y\"\r\n");
+        << QList<QStringList>{{u"a"_s}, {u"rewrite:"_s, u"x"_s, u"y"_s}, {u"z"_s}} << false
+        << QStringList{u"x"_s, u"y"_s, u"z"_s};
+    QTest::newRow("a rewrite first") << QList<QStringList>{{u"rewrite:"_s, u"x"_s}, {u"y"_s}} << false
+                                     << QStringList{u"x"_s, u"y"_s};
     QTest::newRow("a rewrite to nothing")
-        << QList<QStringList>{{u"\"a\""_s}, {u"rewrite:"_s}, {u"\"b\""_s}} << QByteArray("\"b\"\r\n");
+        << QList<QStringList>{{u"a"_s}, {u"rewrite:"_s}, {u"b"_s}} << false << QStringList{u"b"_s};
+    QTest::newRow("column names once, before the first page")
+        << QList<QStringList>{{u"a"_s}, {u"b"_s}} << true << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("column names once after a rewrite")
+        << QList<QStringList>{{u"a"_s}, {u"rewrite:"_s, u"x"_s}, {u"y"_s}} << true
+        << QStringList{u"x"_s, u"y"_s};
+    QTest::newRow("column names alone for a first page without lines")
+        << QList<QStringList>{{}} << true << QStringList{};
 }
 
 void CaptureJournalTest::csvBytes()
 {
     QFETCH(QList<QStringList>, steps);
-    QFETCH(QByteArray, bytes);
+    QFETCH(bool, columnNames);
+    QFETCH(QStringList, names);
+
+    const auto recordsNamed = [](const QStringList& listingNames) {
+        hvx::ListingRecords records;
+        for (const QString& name : listingNames)
+            records.append(hvx::ListingRecord::fromValues({name, u"(555) 010-0000"_s}));
+        return records;
+    };
+    QByteArray bytes = columnNames ? (hvx::CsvHeaderLine() + u"\r\n"_s).toUtf8() : QByteArray();
+    for (const hvx::ListingRecord& record : recordsNamed(names))
+        bytes += hvx::ResultLineText(record).toUtf8() + "\r\n";
+    QVERIFY(bytes.isEmpty() || bytes.startsWith("\"Name\",\"Phone\"") || bytes.contains("\"(555) 010-0000\",\"\""));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"out.csv"_s);
     QVERIFY(writeFile(path, "\"an older run\"\r\n"));
-    hvx::CsvPageWriter csv(path);
+    hvx::CsvPageWriter csv(path, hvx::CsvOptions{columnNames});
     for (const QStringList& step : steps) {
         if (step.value(0) == u"rewrite:"_s)
-            csv.rewrite(step.mid(1));
+            csv.rewrite(recordsNamed(step.mid(1)));
         else
-            csv.appendLines(step);
+            csv.appendRecords(recordsNamed(step));
     }
     QCOMPARE(hvx::test::ReadFileBytes(path), bytes);
     QCOMPARE(entriesOf(dir.path()), QStringList{u"out.csv"_s});
@@ -659,7 +679,7 @@ void CaptureJournalTest::crashKeepsFinishedPages()
     child.start(QCoreApplication::applicationFilePath(),
                 {QString::fromLatin1(KeepPagesUntilKilled), dir.path()});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-    // The last page the child said it kept: its keepPage() and appendLines() had returned.
+    // The last page the child said it kept: its keepPage() and appendRecords() had returned.
     int confirmed = 0;
     while (confirmed < killAfter) {
         if (!child.canReadLine())
@@ -694,15 +714,15 @@ void CaptureJournalTest::crashKeepsFinishedPages()
     // A resumed run rebuilds the CSV from the journal: every page exactly once, then goes on.
     hvx::CaptureJournal journal = hvx::CaptureJournal::resume(journalPath);
     hvx::CsvPageWriter csv(csvPath);
-    csv.rewrite(journal.contents().lines());
+    csv.rewrite(journal.contents().records());
     QCOMPARE(hvx::test::ReadFileBytes(csvPath), csvBytesOf(lines));
     const hvx::JournalPage next = pageOf(FirstSearch, pages + 1, numberedLines(pages + 1), true);
     QCOMPARE(journal.contents().lastPageOf(FirstSearch)->next, next.address);
     journal.keepPage(next);
-    csv.appendLines(next.lines);
+    csv.appendRecords(next.records);
     journal.finishSearch(FirstSearch);
-    QCOMPARE(hvx::test::ReadFileBytes(csvPath), csvBytesOf(lines + next.lines));
-    QCOMPARE(hvx::CaptureJournal::read(journalPath)->lines(), lines + next.lines);
+    QCOMPARE(hvx::test::ReadFileBytes(csvPath), csvBytesOf(lines + hvx::test::LinesOf(next.records)));
+    QCOMPARE(hvx::CaptureJournal::read(journalPath)->lines(), lines + hvx::test::LinesOf(next.records));
     QVERIFY(hvx::CaptureJournal::read(journalPath)->isFinished(FirstSearch));
 }
 

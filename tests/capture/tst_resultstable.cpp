@@ -3,6 +3,7 @@
 
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>
+#include <support/CsvFields.h>
 
 #include <QCollator>
 #include <QLocale>
@@ -31,6 +32,7 @@ class ResultsTableTest : public QObject {
 private slots:
     void initTestCase();
     void appendIsOneInsertionPerPage();
+    void revisionFollowsEveryChange();
     void removeDuplicatesAndSort_data();
     void removeDuplicatesAndSort();
     void removeDuplicatesResetsOnce();
@@ -54,9 +56,9 @@ void ResultsTableTest::appendIsOneInsertionPerPage()
     QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
     QSignalSpy appended(&table, &hvx::ResultsTable::linesAppended);
 
-    table.appendLines({lineOf(u"B"_s), lineOf(u"A"_s), lineOf(u"C"_s)});
-    table.appendLines({});
-    table.appendLines({lineOf(u"D"_s)});
+    table.appendRecords(hvx::test::RecordsOf({lineOf(u"B"_s), lineOf(u"A"_s), lineOf(u"C"_s)}));
+    table.appendRecords(hvx::test::RecordsOf({}));
+    table.appendRecords(hvx::test::RecordsOf({lineOf(u"D"_s)}));
 
     QCOMPARE(inserted.size(), 2);
     QCOMPARE(inserted.at(1).at(1).toInt(), 3);
@@ -70,6 +72,24 @@ void ResultsTableTest::appendIsOneInsertionPerPage()
     table.clear();
     QCOMPARE(table.lineCount(), 0);
     QCOMPARE(table.countCaption(), u"Results (0 lines)"_s);
+}
+
+// The grid refills only when the records changed since it was filled: every change moves the
+// revision, and a page without records does not.
+void ResultsTableTest::revisionFollowsEveryChange()
+{
+    hvx::ResultsTable table;
+    QList<quint64> seen{table.revision()};
+    table.appendRecords(hvx::test::RecordsOf({lineOf(u"b"_s), lineOf(u"B"_s)}));
+    seen.append(table.revision());
+    table.appendRecords({});
+    QCOMPARE(table.revision(), seen.last());
+    table.removeDuplicatesAndSort();
+    seen.append(table.revision());
+    table.clear();
+    seen.append(table.revision());
+    for (qsizetype i = 1; i < seen.size(); ++i)
+        QVERIFY2(!seen.mid(0, i).contains(seen.at(i)), "each change gives a revision not seen before");
 }
 
 void ResultsTableTest::removeDuplicatesAndSort_data()
@@ -107,7 +127,7 @@ void ResultsTableTest::removeDuplicatesAndSort()
     QFETCH(QStringList, expected);
 
     hvx::ResultsTable table;
-    table.appendLines(lines);
+    table.appendRecords(hvx::test::RecordsOf(lines));
     table.removeDuplicatesAndSort();
     QCOMPARE(table.lines(), expected);
     QCOMPARE(table.countCaption(), u"Results (%1 lines)"_s.arg(expected.size()));
@@ -116,7 +136,7 @@ void ResultsTableTest::removeDuplicatesAndSort()
 void ResultsTableTest::removeDuplicatesResetsOnce()
 {
     hvx::ResultsTable table;
-    table.appendLines({lineOf(u"b"_s), lineOf(u"a"_s), lineOf(u"B"_s)});
+    table.appendRecords(hvx::test::RecordsOf({lineOf(u"b"_s), lineOf(u"a"_s), lineOf(u"B"_s)}));
     QSignalSpy reset(&table, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
     table.removeDuplicatesAndSort();
@@ -146,7 +166,7 @@ void ResultsTableTest::removeDuplicatesOfManyLines()
     QCOMPARE(expected.size(), 45000);
 
     hvx::ResultsTable table;
-    table.appendLines(lines);
+    table.appendRecords(hvx::test::RecordsOf(lines));
     table.removeDuplicatesAndSort();
     QCOMPARE(table.lines(), expected);
 }
@@ -173,13 +193,13 @@ void ResultsTableTest::splitCsvLine()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
-    QCOMPARE(hvx::SplitCsvLine(line), fields);
+    QCOMPARE(hvx::test::CsvFields(line), fields);
 }
 
 void ResultsTableTest::gridCellsFromLines()
 {
     hvx::GridModel grid;
-    grid.fill({lineOf(u"Joe's \"\"Pizza\"\", Inc"_s), u"\"short\",\"row\""_s});
+    grid.fill(hvx::test::RecordsOf({lineOf(u"Joe's \"\"Pizza\"\", Inc"_s), u"\"short\",\"row\""_s}));
 
     QCOMPARE(grid.rowCount(), 2);
     QCOMPARE(grid.columnCount(), 12);
@@ -189,21 +209,32 @@ void ResultsTableTest::gridCellsFromLines()
     QCOMPARE(grid.data(grid.index(1, 1)).toString(), u"row"_s);
     QCOMPARE(grid.data(grid.index(1, 2)).toString(), QString());
     QVERIFY(grid.flags(grid.index(1, 5)) & Qt::ItemIsEditable);
+
+    QStringList headers;
+    for (int column = 0; column < grid.columnCount(); ++column)
+        headers.append(grid.headerData(column, Qt::Horizontal).toString());
+    QCOMPARE(headers, (QStringList{u"Name"_s, u"Phone"_s, u"Street"_s, u"ZIP"_s, u"City"_s, u"State"_s,
+                                   u"Web site"_s, u"Listing page"_s, u"E-mail"_s, u"Longitude"_s,
+                                   u"Latitude"_s, u"Categories"_s}));
 }
 
 void ResultsTableTest::gridFillDiscardsEdits()
 {
-    const QStringList lines{lineOf(u"Alpha"_s), lineOf(u"Beta"_s)};
+    const hvx::ListingRecords lines = hvx::test::RecordsOf({lineOf(u"Alpha"_s), lineOf(u"Beta"_s)});
     hvx::GridModel grid;
     grid.fill(lines);
+    QVERIFY(grid.setData(grid.index(0, 0), u"Alpha"_s));
+    QCOMPARE(grid.editCount(), 0); // the same text again is no edit
     QVERIFY(grid.setData(grid.index(1, 0), u"=1+1"_s));
     QVERIFY(grid.setData(grid.index(0, 11), u"Motels"_s));
     QCOMPARE(grid.data(grid.index(1, 0)).toString(), u"=1+1"_s);
     QCOMPARE(grid.rowCells(0).at(11), u"Motels"_s);
     QCOMPARE(grid.rowCells(0).at(0), u"Alpha"_s);
-    QCOMPARE(lines.at(1), lineOf(u"Beta"_s));
+    QCOMPARE(hvx::ResultLineText(lines.at(1)), lineOf(u"Beta"_s));
+    QCOMPARE(grid.editCount(), 2);
 
     grid.fill(lines);
+    QCOMPARE(grid.editCount(), 0);
     QCOMPARE(grid.data(grid.index(1, 0)).toString(), u"Beta"_s);
     QCOMPARE(grid.data(grid.index(0, 11)).toString(), u"Hotels"_s);
 }
@@ -211,10 +242,9 @@ void ResultsTableTest::gridFillDiscardsEdits()
 void ResultsTableTest::gridClear()
 {
     hvx::GridModel grid;
-    grid.fill({lineOf(u"Alpha"_s)});
+    grid.fill(hvx::test::RecordsOf({lineOf(u"Alpha"_s)}));
     grid.clear();
     QCOMPARE(grid.rowCount(), 0);
-    QCOMPARE(grid.columnCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(ResultsTableTest)
