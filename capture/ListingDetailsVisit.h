@@ -40,6 +40,7 @@ public:
     // own; this one stands for a reader that never answers).
     static constexpr std::chrono::milliseconds DefaultReadTimeout{60000};
 
+    // Reads the pages through `reader`, which must outlive the visit and serve no one else meanwhile.
     explicit ListingDetailsVisit(ListingPageReader& reader, QObject* parent = nullptr);
     ~ListingDetailsVisit() override;
 
