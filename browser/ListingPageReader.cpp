@@ -1,0 +1,7 @@
+#include "ListingPageReader.h"
+
+namespace hvx {
+
+ListingPageReader::~ListingPageReader() = default;
+
+} // namespace hvx
