@@ -1,11 +1,13 @@
 #include "CaptureCommand.h"
 
+#include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
 #include <browser/uNoPixBrowser.h>
 #include <capture/CaptureJournal.h>
 #include <capture/CaptureRun.h>
 #include <capture/CsvPageWriter.h>
 #include <capture/Export.h>
+#include <capture/ListingDetailsVisit.h>
 #include <platform/Dialogs.h>
 
 #include <QElapsedTimer>
@@ -136,6 +138,10 @@ public:
         m_linesInOutput = linesInOutput;
         if (m_terminal) {
             drawProgressLine();
+        } else if (progress.step == CaptureProgress::Step::VisitingListings) {
+            m_err.write((searchPrefix(progress.search) +
+                         VisitingMessage(progress.page, progress.listing, progress.listingCount) + u"\n"_s)
+                            .toUtf8());
         } else if (progress.step == CaptureProgress::Step::Kept) {
             m_err.write((searchPrefix(progress.search) +
                          u"page %1: %2 lines, %3 from this page, %4 s\n"_s.arg(progress.page)
@@ -167,9 +173,11 @@ private:
     {
         const CaptureProgress& at = *m_last;
         // In the order of CaptureProgress::Step.
-        static constexpr std::array<QStringView, 6> Doing = {u"loading", u"pause", u"settling",
-                                                             u"reading", u"kept",  u"blocked"};
-        const QStringView doing = Doing.at(size_t(at.step));
+        static constexpr std::array<QStringView, 7> Doing = {u"loading", u"pause",   u"settling", u"reading",
+                                                             u"listing", u"kept",    u"blocked"};
+        QString doing = Doing.at(size_t(at.step)).toString();
+        if (at.step == CaptureProgress::Step::VisitingListings)
+            doing = u"listing %1 of %2"_s.arg(at.listing).arg(at.listingCount);
         QString line = searchPrefix(at.search) + u"page %1 %2 · %3 pages, %4 lines · %5 s · %6"_s.arg(at.page)
                                                      .arg(doing)
                                                      .arg(at.pages)
@@ -327,7 +335,15 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
         TNoPixWebBrowser browser;
         BrowserLoadingPage page(browser);
         OutputHost host(*journal, csv, searchKeys);
+        // Declared before the run, which refers to the visit: the run goes first.
+        std::optional<BrowserListingPageReader> listingReader;
+        std::optional<ListingDetailsVisit> listingVisit;
         CaptureRun run(page, host);
+        if (m_options.listingPages) {
+            listingReader.emplace(*browser.page()->profile());
+            listingVisit.emplace(*listingReader);
+            run.setListingDetailsVisit(&*listingVisit);
+        }
 
         QEventLoop loop;
         int announced = -1;
@@ -392,6 +408,8 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
 
     if (const QString unreadable = UnreadableSentence(outcome.unreadable); !unreadable.isEmpty())
         report.say(u"harvexa: "_s + unreadable);
+    if (const QString failed = ListingPagesFailedSentence(outcome.listingPagesFailed); !failed.isEmpty())
+        report.say(u"harvexa: "_s + failed);
     switch (outcome.end) {
     case CaptureOutcome::End::LastPage:
         if (searches.isEmpty() || outcome.pages > 0 || linesInOutput > 0)

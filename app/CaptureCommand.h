@@ -35,6 +35,8 @@ struct CaptureOptions {
     bool resume = false;
     // A first line of column names in a CSV output.
     bool columnNames = false;
+    // After each result page, read each listing's own page for its e-mail.
+    bool listingPages = false;
     // The command as it was typed (the program first), for the line that says how to go on later.
     QStringList commandLine;
 };

@@ -5,8 +5,10 @@
 #include <app/ResultsPanel.h>
 #include <app/uHarvexa2.h>
 #include <app/uSplashScreen.h>
+#include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
 #include <browser/uNoPixBrowser.h>
+#include <capture/ListingDetailsVisit.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 
@@ -58,6 +60,9 @@ CapturePanel::~CapturePanel() = default;
 void CapturePanel::attachBrowser(TNoPixWebBrowser& browser)
 {
     m_run.reset();
+    m_listingVisit.reset();
+    m_listingReader = std::make_unique<BrowserListingPageReader>(*browser.page()->profile());
+    m_listingVisit = std::make_unique<ListingDetailsVisit>(*m_listingReader);
     m_page = std::make_unique<BrowserLoadingPage>(browser);
     m_run = std::make_unique<CaptureRun>(*m_page, *this);
     connect(m_run.get(), &CaptureRun::statusChanged, this, &CapturePanel::showStatus);
@@ -87,6 +92,7 @@ void CapturePanel::btnCaptureClick()
 
     CapturePacing pacing = m_pacing;
     pacing.pause = std::chrono::seconds(m_timerSeconds);
+    m_run->setListingDetailsVisit(visitListingPages() ? m_listingVisit.get() : nullptr);
     m_run->start({CaptureSearch{}}, pacing, BlockPolicy::WaitForUser);
 }
 

@@ -18,7 +18,9 @@ class QTimer;
 
 namespace hvx {
 
+class BrowserListingPageReader;
 class BrowserLoadingPage;
+class ListingDetailsVisit;
 class ResultsPanel;
 class TfrmMyBrowser;
 class TNoPixWebBrowser;
@@ -79,6 +81,10 @@ private:
     Sites m_sites;
     SessionJournal m_journal;
     std::unique_ptr<BrowserLoadingPage> m_page;
+    // Reads the listings' own pages, in the browser's profile, when "Visit listing pages" is on. The
+    // run refers to the visit, so it is declared after it and goes first.
+    std::unique_ptr<BrowserListingPageReader> m_listingReader;
+    std::unique_ptr<ListingDetailsVisit> m_listingVisit;
     std::unique_ptr<CaptureRun> m_run;
     CapturePacing m_pacing;
     quint8 m_timerSeconds = CaptureRun::DefaultTimerSeconds;

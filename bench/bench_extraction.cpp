@@ -1,6 +1,7 @@
 // What extraction costs next to parsing, per real result page: the bare gumbo parse, the page read
 // into a document (decoding + gumbo), and the page text, cutting and parsing of every listing block
-// on an already parsed document. Prints Google Benchmark's table, then one summary line per page.
+// on an already parsed document ("extract": the result lines; "records": the typed records alone, as a
+// capture keeps them). Prints Google Benchmark's table, then one summary line per page.
 
 #include <browser/StaticHtmlEngine.h>
 #include <capture/PageRecords.h>
@@ -73,6 +74,20 @@ void extraction(benchmark::State& state, const FixturePage* page)
     state.counters["lines"] = double(lines);
 }
 
+// What a capture does per page: the page text and the listing records, without making their lines
+// (the window makes a line only when it draws it, a file only when it saves it).
+void records(benchmark::State& state, const FixturePage* page)
+{
+    const auto document = hvx::StaticHtmlDocument::parse(page->bytes, page->address);
+    qsizetype count = 0;
+    for (auto _ : state) {
+        const hvx::PageRecords result = hvx::ReadPageRecords(hvx::ExtractListingText(document.get()));
+        count = result.records.size();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["records"] = double(count);
+}
+
 // Keeps the mean time of every run so the summary can set extraction against parsing.
 class SummaryReporter final : public benchmark::ConsoleReporter {
 public:
@@ -115,6 +130,8 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("extract/" + page.name).c_str(), extraction, &page)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("records/" + page.name).c_str(), records, &page)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
@@ -122,14 +139,16 @@ int main(int argc, char** argv)
 
     // The target: reading the page into a document plus extracting it costs at most 1.5 times the
     // bare gumbo parse of the same bytes.
-    std::printf("\n%-42s %9s %9s %11s %13s %19s\n", "page", "gumbo ms", "parse ms", "extract ms",
-                "extract/gumbo", "(parse+extract)/gumbo");
+    std::printf("\n%-42s %9s %9s %11s %11s %13s %19s\n", "page", "gumbo ms", "parse ms", "extract ms",
+                "records ms", "extract/gumbo", "(parse+extract)/gumbo");
     for (const FixturePage& page : pages) {
         const double gumbo = reporter.milliseconds("gumbo/" + page.name);
         const double parse = reporter.milliseconds("parse/" + page.name);
         const double extract = reporter.milliseconds("extract/" + page.name);
-        std::printf("%-42s %9.2f %9.2f %11.2f %13.2f %19.2f\n", page.name.c_str(), gumbo, parse, extract,
-                    gumbo > 0 ? extract / gumbo : 0.0, gumbo > 0 ? (parse + extract) / gumbo : 0.0);
+        const double typed = reporter.milliseconds("records/" + page.name);
+        std::printf("%-42s %9.2f %9.2f %11.2f %11.2f %13.2f %19.2f\n", page.name.c_str(), gumbo, parse,
+                    extract, typed, gumbo > 0 ? extract / gumbo : 0.0,
+                    gumbo > 0 ? (parse + extract) / gumbo : 0.0);
     }
     benchmark::Shutdown();
     return 0;

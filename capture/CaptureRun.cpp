@@ -2,6 +2,7 @@
 
 #include <browser/HtmlEngine.h>
 #include <browser/LoadingPage.h>
+#include <capture/ListingDetailsVisit.h>
 #include <capture/PageRecords.h>
 #include <extract/BlockPage.h>
 #include <extract/ListingText.h>
@@ -42,6 +43,7 @@ QString seconds(std::chrono::milliseconds duration)
 struct CaptureRun::PageRead {
     ListingRecords records;
     int unreadable = 0;
+    bool listingsVisited = false;
     qsizetype listings = 0;
     std::unique_ptr<HtmlElement> nextLink;
     QUrl nextAddress;
@@ -88,6 +90,21 @@ QString UnreadableSentence(int listings)
                          : u"%1 listings could not be read and were left out."_s.arg(listings);
 }
 
+QString ListingPagesFailedSentence(int listings)
+{
+    if (listings <= 0)
+        return {};
+    return listings == 1
+               ? u"1 listing page could not be read; its listing is kept as the result page showed it."_s
+               : u"%1 listing pages could not be read; their listings are kept as the result page showed "
+                 u"them."_s.arg(listings);
+}
+
+QString VisitingMessage(int page, int listing, int count)
+{
+    return u"page %1, listing %2 of %3"_s.arg(page).arg(listing).arg(count);
+}
+
 QString OutcomeRemarks(const CaptureOutcome& outcome)
 {
     QStringList sentences;
@@ -95,6 +112,8 @@ QString OutcomeRemarks(const CaptureOutcome& outcome)
         sentences.append(RemarkSentence(outcome.message));
     if (const QString unreadable = UnreadableSentence(outcome.unreadable); !unreadable.isEmpty())
         sentences.append(unreadable);
+    if (const QString failed = ListingPagesFailedSentence(outcome.listingPagesFailed); !failed.isEmpty())
+        sentences.append(failed);
     return sentences.join(u'\r');
 }
 
@@ -136,6 +155,10 @@ void CaptureRun::start(QList<CaptureSearch> searches, const CapturePacing& pacin
     }
     m_linesKept = 0;
     m_unreadable = 0;
+    m_listingPagesFailed = 0;
+    m_pendingEnd.reset();
+    m_endAfterVisit.reset();
+    m_visitedRead.reset();
     m_pagesKept = 0;
     m_askedBeforeFirstPage = false;
     m_pendingEnd.reset();
@@ -149,6 +172,32 @@ void CaptureRun::stop()
 {
     if (isRunning())
         endSoon(CaptureOutcome::End::Stopped, {});
+}
+
+void CaptureRun::setListingDetailsVisit(ListingDetailsVisit* visit)
+{
+    if (m_visit)
+        disconnect(m_visit, nullptr, this, nullptr);
+    m_visit = visit;
+    if (!m_visit)
+        return;
+    connect(m_visit, &ListingDetailsVisit::progress, this, [this](int listing, int count) {
+        if (m_state != State::VisitingListings)
+            return;
+        emit statusChanged(VisitingMessage(m_pageNumber, listing, count));
+        CaptureProgress progress;
+        progress.step = CaptureProgress::Step::VisitingListings;
+        progress.search = m_search;
+        progress.searchCount = int(m_searches.size());
+        progress.page = m_pageNumber;
+        progress.address = m_pageAddress;
+        progress.lines = m_linesKept;
+        progress.pages = m_pagesKept;
+        progress.listing = listing;
+        progress.listingCount = count;
+        emit progressed(progress);
+    });
+    connect(m_visit, &ListingDetailsVisit::finished, this, &CaptureRun::onListingsVisited);
 }
 
 void CaptureRun::startSearch()
@@ -301,6 +350,9 @@ void CaptureRun::onLoadFinished(const PageLoad& load)
     if (!isRunning() || !m_loadStarted)
         return;
     m_loadStarted = false;
+    // The page being visited is already read: what the browser shows meanwhile is not its page.
+    if (m_state == State::VisitingListings)
+        return;
     if (!load.hasDocument()) {
         // On a block page the user is in charge of the browser: a failed attempt of theirs is theirs.
         if (m_state != State::Blocked) {
@@ -394,6 +446,13 @@ void CaptureRun::keepAndGoOn(PageRead& read)
         endSearch(pageName(m_pageNumber) + u" repeats "_s + repeatName(*earlier));
         return;
     }
+    if (m_visit && !read.listingsVisited && !read.records.isEmpty()) {
+        read.listingsVisited = true;
+        m_visitedRead = std::make_unique<PageRead>(std::move(read));
+        enter(State::VisitingListings);
+        m_visit->start(m_visitedRead->records, m_pacing.pause);
+        return;
+    }
     const KeptPage* nextRepeats = read.nextLink ? keptPageAt(read.nextAddress) : nullptr;
     const bool lastPage = read.listings == 0 || !read.nextLink || nextRepeats ||
                           pageKey(read.nextAddress) == pageKey(m_pageAddress);
@@ -426,6 +485,27 @@ void CaptureRun::keepAndGoOn(PageRead& read)
     } else {
         clickNext(*read.nextLink, read.nextAddress);
     }
+}
+
+void CaptureRun::onListingsVisited(const ListingRecords& records, int visited, int failed)
+{
+    Q_UNUSED(visited)
+    if (m_state != State::VisitingListings || !m_visitedRead)
+        return;
+    const std::unique_ptr<PageRead> read = std::move(m_visitedRead);
+    read->records = records;
+    m_listingPagesFailed += failed;
+    m_state = State::Reading;
+    emit statusChanged(QString());
+    // An end asked for during the visit comes once the page is kept: the call that keeps it is the
+    // one that ends the run.
+    if (m_endAfterVisit) {
+        m_pendingEnd = m_endAfterVisit;
+        m_endAfterVisit.reset();
+    }
+    keepAndGoOn(*read);
+    if (m_pendingEnd && isRunning() && !m_busy)
+        endCall();
 }
 
 void CaptureRun::clickNext(HtmlElement& link, const QUrl& address)
@@ -485,6 +565,14 @@ void CaptureRun::endSearch(const QString& remark)
 
 void CaptureRun::endSoon(CaptureOutcome::End end, const QString& message)
 {
+    if (m_state == State::VisitingListings && m_visit) {
+        // The visit hands back what it filled in before this returns; that page is kept, then the
+        // run ends.
+        if (!m_endAfterVisit)
+            m_endAfterVisit.emplace(end, message);
+        m_visit->stop();
+        return;
+    }
     if (!m_busy) {
         finish(end, message);
         return;
@@ -545,6 +633,7 @@ void CaptureRun::finish(CaptureOutcome::End end, const QString& message)
     outcome.lines = m_linesKept;
     outcome.pages = m_pagesKept;
     outcome.unreadable = m_unreadable;
+    outcome.listingPagesFailed = m_listingPagesFailed;
     emit finished(outcome);
 }
 

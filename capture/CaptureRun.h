@@ -39,6 +39,7 @@ namespace hvx {
 
 class HtmlDocument;
 class HtmlElement;
+class ListingDetailsVisit;
 class LoadingPage;
 struct PageLoad;
 
@@ -88,7 +89,7 @@ struct CapturedPage {
 
 // Where the run is, for progress reports.
 struct CaptureProgress {
-    enum class Step { Loading, Pausing, Settling, Reading, Kept, Blocked };
+    enum class Step { Loading, Pausing, Settling, Reading, VisitingListings, Kept, Blocked };
 
     Step step = Step::Loading;
     int search = 0; // zero-based
@@ -98,6 +99,8 @@ struct CaptureProgress {
     qsizetype pageLines = 0; // lines of the page just kept (Kept only)
     qsizetype lines = 0;     // lines this run has kept
     int pages = 0;           // pages this run has kept
+    int listing = 0;         // the listing whose own page is read, from 1 (VisitingListings only)
+    int listingCount = 0;    // the listings of the page (VisitingListings only)
 };
 
 // How a run ended.
@@ -119,6 +122,7 @@ struct CaptureOutcome {
     qsizetype lines = 0; // lines this run kept
     int pages = 0;       // pages this run kept
     int unreadable = 0;  // listings that could not be read and gave no line
+    int listingPagesFailed = 0; // listings whose own page could not be read (their line is kept)
 };
 
 // What a run needs from where it runs.
@@ -161,6 +165,10 @@ QString RemarkSentence(const QString& remark);
 QString StoppedMessage(qsizetype runLines);
 // "2 listings could not be read and were left out."; empty for none.
 QString UnreadableSentence(int listings);
+// "3 listing pages could not be read; their listings are kept without an e-mail."; empty for none.
+QString ListingPagesFailedSentence(int listings);
+// "page 3, listing 12 of 30: reading its own page".
+QString VisitingMessage(int page, int listing, int count);
 // The sentences that close a run's message: its remark and the unreadable listings, each on a line.
 QString OutcomeRemarks(const CaptureOutcome& outcome);
 // What the user is told while a run waits on a block page.
@@ -186,6 +194,10 @@ public:
     // case it comes as soon as that call returns (a waiting page read is cut short).
     void stop();
 
+    // After each result page, the listings' own pages are read through `visit` (for their e-mails)
+    // before the page is kept; nullptr: they are not. The visit must outlive the run's use of it.
+    void setListingDetailsVisit(ListingDetailsVisit* visit);
+
     bool isRunning() const { return m_state != State::Idle; }
     bool isBlocked() const { return m_state == State::Blocked; }
     qsizetype linesKept() const { return m_linesKept; }
@@ -210,6 +222,7 @@ private:
         AwaitingLoad,     // the page was replaced while the run settled: waiting for it to load
         Settling,         // a loaded page settles before it is read
         Reading,          // reading a page, keeping its lines and clicking "Next"
+        VisitingListings, // the listings' own pages are read before the page is kept
         Blocked,          // a block page: waiting for the user to pass the check
     };
 
@@ -229,6 +242,7 @@ private:
     void settleOrAwaitLoad();
     void readPage();
     void keepAndGoOn(PageRead& read);
+    void onListingsVisited(const ListingRecords& records, int visited, int failed);
     void clickNext(HtmlElement& link, const QUrl& address);
     void block(const QString& reason);
     void endSearch(const QString& remark);
@@ -265,6 +279,7 @@ private:
     QList<KeptPage> m_kept;
     qsizetype m_linesKept = 0;
     int m_unreadable = 0;
+    int m_listingPagesFailed = 0;
     int m_pagesKept = 0;
     bool m_askedBeforeFirstPage = false;
 
@@ -278,6 +293,12 @@ private:
     bool m_busy = false;
     bool m_replacedWhileBusy = false;
     std::optional<std::pair<CaptureOutcome::End, QString>> m_pendingEnd;
+
+    ListingDetailsVisit* m_visit = nullptr;
+    // The page whose listings are being visited, kept once the visit is over.
+    std::unique_ptr<PageRead> m_visitedRead;
+    // How the run ends once the visit under way has handed its listings back (STOP, a failure).
+    std::optional<std::pair<CaptureOutcome::End, QString>> m_endAfterVisit;
 };
 
 } // namespace hvx

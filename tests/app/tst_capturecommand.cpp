@@ -90,6 +90,7 @@ private slots:
     void blockedThenResumed();
     void killedAfterPageTwoThenResumed();
     void severalSearches();
+    void listingPagesFillEmails();
     void unwritableOutputIsRefusedBeforeLoading();
     void runThatKeepsNothingLeavesTheFileAlone();
     void refusedArguments_data();
@@ -350,6 +351,66 @@ void CaptureCommandTest::severalSearches()
     QVERIFY2(errors.contains(
                  u"A total of 29 addresses have been scraped! / Search 2 of 2, page 1 has no listings. /"_s),
              qPrintable(errors));
+}
+
+// --details reads each listing's own page after its result page: the e-mail is filled exactly where
+// the listing page has one, a result page's web site is kept and an empty one is filled, and a listing
+// page that fails leaves its listing as it was and is counted. --header puts the column names first.
+void CaptureCommandTest::listingPagesFillEmails()
+{
+    const QByteArray withEmail = hvx::test::ReadFileBytes(QStringLiteral(HVX_FIXTURES_DIR "/details/listing-email.html"));
+    const QByteArray withoutEmail =
+        hvx::test::ReadFileBytes(QStringLiteral(HVX_FIXTURES_DIR "/details/listing-no-email.html"));
+    QVERIFY(withEmail.contains("mailto:orders@yellowmotopizzeria.example"));
+    const QString email = u"orders@yellowmotopizzeria.example"_s;
+    const QString listingSite = u"https://www.facebook.com/yellowmotopizzeria"_s;
+
+    // The third page's listings, as its result page shows them; each listing page on the server.
+    QList<QStringList> expected;
+    for (const QByteArray& line : sampleCsv(3, 3).split('\n')) {
+        if (!line.trimmed().isEmpty())
+            expected.append(hvx::test::CsvFields(QString::fromUtf8(line.trimmed())));
+    }
+    QCOMPARE(expected.size(), 7);
+    const int failing = 2;
+    const QList<int> emailPages{0, 5};
+    QStringList listingPaths;
+    for (int listing = 0; listing < expected.size(); ++listing) {
+        QStringList& fields = expected[listing];
+        const QUrl listingPage(fields.at(int(hvx::ListingField::ListingPage)));
+        QCOMPARE(listingPage.host(), u"127.0.0.1"_s);
+        listingPaths.append(listingPage.path());
+        if (listing == failing) {
+            m_server->addRoute(listingPage.path(), html("no", 500));
+            continue;
+        }
+        m_server->addRoute(listingPage.path(), html(emailPages.contains(listing) ? withEmail : withoutEmail));
+        if (emailPages.contains(listing))
+            fields[int(hvx::ListingField::Email)] = email;
+        if (fields.at(int(hvx::ListingField::WebSite)).isEmpty())
+            fields[int(hvx::ListingField::WebSite)] = listingSite;
+    }
+
+    const QString output = m_dir.filePath(u"details.csv"_s);
+    Command command(captureArguments(output, u"/results-p3.html"_s) + QStringList{u"--details"_s, u"--header"_s});
+    finish(command);
+    const QString errors = command.errors();
+    QVERIFY2(command.process().exitCode() == 0, qPrintable(errors));
+
+    const QList<QByteArray> written = hvx::test::ReadFileBytes(output).split('\n');
+    QCOMPARE(written.size(), expected.size() + 2); // the names, the listings, and the end after the last CR LF
+    QCOMPARE(hvx::test::CsvFields(QString::fromUtf8(written.at(0).trimmed())), hvx::ListingFieldNames());
+    for (int listing = 0; listing < expected.size(); ++listing)
+        QCOMPARE(hvx::test::CsvFields(QString::fromUtf8(written.at(listing + 1).trimmed())), expected.at(listing));
+
+    QStringList requested = m_server->requestedPaths().filter(u"/mip/"_s);
+    QCOMPARE(requested, listingPaths);
+    QVERIFY2(errors.contains(u"page 1, listing 3 of 7\n"_s), qPrintable(errors));
+    QVERIFY2(errors.contains(u"harvexa: 1 listing page could not be read; its listing is kept as the result page "
+                             u"showed it."_s),
+             qPrintable(errors));
+    for (const QString& path : std::as_const(listingPaths))
+        m_server->removeRoute(path);
 }
 
 void CaptureCommandTest::unwritableOutputIsRefusedBeforeLoading()

@@ -7,10 +7,12 @@
 //
 // The pacing waits are shortened here; the order of the steps is the program's.
 
+#include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
 #include <browser/StaticHtmlEngine.h>
 #include <browser/uNoPixBrowser.h>
 #include <capture/CaptureRun.h>
+#include <capture/ListingDetailsVisit.h>
 #include <capture/PageRecords.h>
 #include <extract/ListingText.h>
 
@@ -89,6 +91,7 @@ private slots:
     void endings_data();
     void endings();
     void severalSearchesOneResumed();
+    void stopWhileListingPagesAreRead();
     void browserWithoutPage();
 
 private:
@@ -524,6 +527,51 @@ void CaptureRunTest::severalSearchesOneResumed()
     // The pause and "Fully loaded" come before each search; the question only once.
     QCOMPARE(m_host->statuses.count(u"Fully loaded"_s), 2);
     QCOMPARE(m_host->questions, 1);
+}
+
+// With the listings' own pages to read, STOP while one of them hangs still ends the run at once, and
+// the page is kept with what was read before: the first listing's e-mail.
+void CaptureRunTest::stopWhileListingPagesAreRead()
+{
+    const QStringList lines = expectedSampleLines(3, 3);
+    QCOMPARE(lines.size(), 7);
+    const hvx::ListingRecords records = hvx::test::RecordsOf(lines);
+    const QString first = QUrl(records.at(0).value(hvx::ListingField::ListingPage).toString()).path();
+    const QString second = QUrl(records.at(1).value(hvx::ListingField::ListingPage).toString()).path();
+    m_server->addRoute(first, html(hvx::test::ReadFileBytes(QStringLiteral(HVX_FIXTURES_DIR "/details/listing-email.html"))));
+    m_server->addRoute(second, {200, {}, {}, 0, FixtureResponse::Delivery::Stall});
+
+    hvx::BrowserListingPageReader reader(*m_browser->page()->profile());
+    hvx::ListingDetailsVisit visit(reader);
+    m_run->setListingDetailsVisit(&visit);
+    open(u"/results-p3.html"_s);
+
+    QElapsedTimer sinceStop;
+    connect(m_server.get(), &hvx::test::FixtureServer::requestReceived, m_run.get(),
+            [&](const hvx::test::FixtureRequest& request) {
+                if (request.path != second)
+                    return;
+                QTimer::singleShot(200, m_run.get(), [&] {
+                    sinceStop.start();
+                    m_run->stop();
+                });
+            });
+    capture({hvx::CaptureSearch{}});
+
+    QVERIFY2(sinceStop.isValid() && sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    QCOMPARE(m_host->outcome->end, CaptureOutcome::End::Stopped);
+    QCOMPARE(m_host->kept.size(), 1);
+    QCOMPARE(m_host->outcome->lines, 7);
+    hvx::ListingRecords expected = records;
+    expected[0].set(hvx::ListingField::Email, u"orders@yellowmotopizzeria.example");
+    if (expected.at(0).value(hvx::ListingField::WebSite).isEmpty())
+        expected[0].set(hvx::ListingField::WebSite, u"https://www.facebook.com/yellowmotopizzeria");
+    QCOMPARE(m_host->kept.first().records, expected);
+    QVERIFY(m_host->statuses.contains(hvx::VisitingMessage(1, 2, 7)));
+    QCOMPARE(m_host->statuses.last(), QString());
+    m_run->setListingDetailsVisit(nullptr);
+    m_server->removeRoute(first);
+    m_server->removeRoute(second);
 }
 
 void CaptureRunTest::browserWithoutPage()
