@@ -123,6 +123,7 @@ private slots:
     void pauseMenu_data();
     void pauseMenu();
     void pauseHintThatIsNotANumber();
+    void visitsListingPagesWhenAsked();
     void killedWindowOffersItsLinesBack();
     void refusedRestoreDeletesTheLines();
     void cleanupTestCase();
@@ -459,6 +460,47 @@ void CaptureWindowTest::pauseHintThatIsNotANumber()
 
 // A window capturing the sample site is killed (as by a crash or a power cut) once two pages are in.
 // The next window offers those lines back; Yes puts them in the results, and they stay journaled.
+// With "Visit listing pages" on, each result page's listings are read on their own pages, in the
+// browser's profile: the e-mails go into the results, and the closing message counts a failed page.
+void CaptureWindowTest::visitsListingPagesWhenAsked()
+{
+    const QByteArray listingPage =
+        hvx::test::ReadFileBytes(QStringLiteral(HVX_FIXTURES_DIR "/details/listing-email.html"));
+    hvx::ListingRecords expected = hvx::test::RecordsOf(samplePageLines(*m_server, 3, 3));
+    QStringList paths;
+    for (qsizetype listing = 0; listing < expected.size(); ++listing) {
+        hvx::ListingRecord& record = expected[listing];
+        paths.append(QUrl(record.value(hvx::ListingField::ListingPage).toString()).path());
+        if (listing == 1) {
+            m_server->addRoute(paths.last(), {500, {}, "down", 0});
+            continue;
+        }
+        m_server->addRoute(paths.last(), {200, {{"Content-Type", "text/html; charset=utf-8"}}, listingPage, 0});
+        record.set(hvx::ListingField::Email, u"orders@yellowmotopizzeria.example");
+        if (record.value(hvx::ListingField::WebSite).isEmpty())
+            record.set(hvx::ListingField::WebSite, u"https://www.facebook.com/yellowmotopizzeria");
+    }
+
+    controls().VisitListingPages()->setChecked(true);
+    open(u"/results-p3.html"_s);
+    QStringList statuses;
+    connect(m_window->capturePanel().run(), &hvx::CaptureRun::statusChanged, this,
+            [&statuses](const QString& status) { statuses.append(status); });
+    captureAndWait();
+    controls().VisitListingPages()->setChecked(false);
+    disconnect(m_window->capturePanel().run(), &hvx::CaptureRun::statusChanged, this, nullptr);
+
+    QCOMPARE(m_window->results().records(), expected);
+    QCOMPARE(m_server->requestedPaths().filter(u"/mip/"_s), paths);
+    QVERIFY(statuses.contains(hvx::VisitingMessage(1, 7, 7)));
+    QCOMPARE(messageTexts().size(), 1);
+    QVERIFY2(messageTexts().first().contains(
+                 u"\r1 listing page could not be read; its listing is kept as the result page showed it.\r"_s),
+             qPrintable(messageTexts().first()));
+    for (const QString& path : std::as_const(paths))
+        m_server->removeRoute(path);
+}
+
 void CaptureWindowTest::killedWindowOffersItsLinesBack()
 {
     const QString state = m_dir.filePath(u"killed-state"_s);
