@@ -8,6 +8,8 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include "DurableFile.h"
@@ -40,28 +42,83 @@ bool isPlainNumber(QStringView text)
     return digits > 0;
 }
 
-void appendQuoted(QString& line, QStringView value)
+bool runsAsFormula(QStringView value)
+{
+    if (value.isEmpty())
+        return false;
+    const QChar first = value.front();
+    const bool formulaStart = first == u'=' || first == u'+' || first == u'-' || first == u'@' ||
+                              first == u'\t' || first == u'\r';
+    return formulaStart && !isPlainNumber(value);
+}
+
+// Appends the value in double quotes, a quote inside it doubled, and an apostrophe first when a
+// spreadsheet would run it as a formula.
+void appendField(QString& line, QStringView value, bool guardFormulas)
 {
     line += u'"';
-    for (const QChar c : value) {
-        line += c;
-        if (c == u'"')
-            line += u'"';
+    if (guardFormulas && runsAsFormula(value))
+        line += u'\'';
+    if (!value.contains(u'"')) {
+        line += value;
+    } else {
+        for (const QChar c : value) {
+            line += c;
+            if (c == u'"')
+                line += u'"';
+        }
     }
     line += u'"';
 }
 
-bool writeSliced(QIODevice& file, qsizetype count, const std::function<QString(qsizetype)>& lineAt)
+// Writes the line's characters straight into room made for them at once: a million lines are saved
+// in well under a second, where appending them character by character took seconds.
+void appendCsvLine(QString& out, const ListingRecord& record)
+{
+    std::array<bool, ListingFieldCount> guarded{};
+    std::array<qsizetype, ListingFieldCount> quotes{};
+    qsizetype length = ListingFieldCount - 1; // the commas
+    for (int column = 0; column < ListingFieldCount; ++column) {
+        const QStringView value = record.value(column);
+        guarded[size_t(column)] = runsAsFormula(value);
+        quotes[size_t(column)] = value.contains(u'"') ? value.count(u'"') : 0; // contains() is the fast scan
+        length += 2 + value.size() + quotes[size_t(column)] + (guarded[size_t(column)] ? 1 : 0);
+    }
+    const qsizetype start = out.size();
+    out.resize(start + length);
+    QChar* at = out.data() + start;
+    for (int column = 0; column < ListingFieldCount; ++column) {
+        if (column > 0)
+            *at++ = u',';
+        *at++ = u'"';
+        if (guarded[size_t(column)])
+            *at++ = u'\'';
+        const QStringView value = record.value(column);
+        if (quotes[size_t(column)] == 0) {
+            std::copy(value.begin(), value.end(), at);
+            at += value.size();
+        } else {
+            for (const QChar c : value) {
+                *at++ = c;
+                if (c == u'"')
+                    *at++ = u'"';
+            }
+        }
+        *at++ = u'"';
+    }
+}
+
+bool writeSliced(QIODevice& file, const ListingRecords& records)
 {
     QString slice;
     slice.reserve(CsvSliceBytes / 2 + 1024);
-    for (qsizetype i = 0; i < count; ++i) {
-        slice += lineAt(i);
+    for (const ListingRecord& record : records) {
+        appendCsvLine(slice, record);
         slice += QLatin1StringView("\r\n");
         if (slice.size() >= CsvSliceBytes / 2) {
             if (!WriteWhole(file, slice.toUtf8()))
                 return false;
-            slice.clear();
+            slice.resize(0); // keeps the room for the next slice
         }
     }
     return slice.isEmpty() || WriteWhole(file, slice.toUtf8());
@@ -145,25 +202,13 @@ bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileNa
 
 QString CsvSafeText(QStringView value)
 {
-    if (value.isEmpty())
-        return {};
-    const QChar first = value.front();
-    const bool formulaStart = first == u'=' || first == u'+' || first == u'-' || first == u'@' ||
-                              first == u'\t' || first == u'\r';
-    if (!formulaStart || isPlainNumber(value))
-        return value.toString();
-    return u'\'' + value.toString();
+    return runsAsFormula(value) ? u'\'' + value.toString() : value.toString();
 }
 
 QString CsvLine(const ListingRecord& record)
 {
     QString line;
-    line.reserve(3 * ListingFieldCount + 256);
-    for (int column = 0; column < ListingFieldCount; ++column) {
-        if (column > 0)
-            line += u',';
-        appendQuoted(line, CsvSafeText(record.value(column)));
-    }
+    appendCsvLine(line, record);
     return line;
 }
 
@@ -173,7 +218,7 @@ QString CsvHeaderLine()
     for (int column = 0; column < ListingFieldCount; ++column) {
         if (column > 0)
             line += u',';
-        appendQuoted(line, ListingFieldName(ListingField(column)));
+        appendField(line, ListingFieldName(ListingField(column)), false);
     }
     return line;
 }
@@ -188,7 +233,7 @@ bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, Cs
 
 bool WriteCsvRecords(QIODevice& file, const ListingRecords& records)
 {
-    return writeSliced(file, records.size(), [&records](qsizetype i) { return CsvLine(records.at(i)); });
+    return writeSliced(file, records);
 }
 
 bool WriteCsvHeader(QIODevice& file)
