@@ -1,6 +1,7 @@
 // Real directory result pages, as their visitors' browsers received them, run through the whole
 // extraction: one line per listing container plus the head of the page, and for every container the
-// name, phone and listing page that the page itself holds, in their columns.
+// name, phone, address, web site, listing page and categories that the page itself holds, in their
+// columns.
 
 #include <browser/StaticHtmlEngine.h>
 #include <capture/PageRecords.h>
