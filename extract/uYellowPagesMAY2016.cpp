@@ -1,7 +1,10 @@
 #include "uYellowPagesMAY2016.h"
 
+#include <browser/CharacterReferences.h>
 #include <extract/Pattern.h>
 #include <extract/TextHelpers.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +23,123 @@ const Pattern& itempropPattern()
     return p;
 }
 
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085':
+    case u'\u2028':
+    case u'\u2029':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A microdata value is cut from the markup, where the page's text still carries its character
+// references. A line break that a reference stands for ("&#10;") becomes a space: every field takes
+// its value to the end of the line, so the value has to stay on one.
+QString markupValue(QStringView markup)
+{
+    QString value = DecodeCharacterReferences(markup);
+    for (QChar& c : value) {
+        if (isLineBreak(c))
+            c = u' ';
+    }
+    return value;
+}
+
+// Trimmed, runs of white space (the no-break space too) made one space, and the commas the pages
+// write after a city ("Washington,&nbsp;") dropped.
+QString cleanAddressText(QStringView text)
+{
+    QString clean = text.toString().simplified();
+    while (clean.endsWith(u',')) {
+        clean.chop(1);
+        clean = clean.trimmed();
+    }
+    return clean;
+}
+
+struct Place {
+    QString city;
+    QString state;
+    QString zip;
+};
+
+struct AddressEnd {
+    qsizetype start = 0; // where the state code and ZIP code begin, with the comma before them
+    QString state;
+    QString zip;
+};
+
+// The state code and ZIP code (five digits, or ZIP+4) that end an address text of single spaces:
+// "San Francisco, CA 94110", "Reno NV 89501-1234".
+std::optional<AddressEnd> stateAndZipAtEnd(const QString& text)
+{
+    static const Pattern p(u"(?:^|(,) ?| )([A-Za-z]{2}) ([0-9]{5}(?:-[0-9]{4})?)$");
+
+    const auto match = p.search(text);
+    if (!match)
+        return std::nullopt;
+    const QString state = match->captured(2);
+    // The pages write state codes in capitals. Between a comma and a ZIP code two letters are a
+    // state code whatever their case; after a mere space, lower-case ones are more likely the end of
+    // a sentence ("Serving the area in 30305").
+    if (match->captured(1).isEmpty() && state != state.toUpper())
+        return std::nullopt;
+    return AddressEnd{match->start(), state.toUpper(), match->captured(3)};
+}
+
+// The locality as the pages write it: "San Francisco, CA 94110", "Washington, DC" or the city alone.
+Place splitLocality(QStringView locality)
+{
+    static const Pattern stateAtEnd(u", ?([A-Z]{2})$");
+
+    const QString text = locality.toString().simplified();
+    if (const auto end = stateAndZipAtEnd(text))
+        return {cleanAddressText(QStringView(text).first(end->start)), end->state, end->zip};
+    if (const auto match = stateAtEnd.search(text))
+        return {cleanAddressText(QStringView(text).first(match->start())), match->captured(1), {}};
+    return {cleanAddressText(text), {}, {}};
+}
+
+struct AddressLine {
+    QString street;
+    Place place;
+};
+
+// A one-line address, "5006 Mission St, San Francisco, CA 94112": the state and ZIP code at its
+// end, the city after the last comma before them, the street before that comma (a street may hold
+// commas of its own: "2800 Leavenworth St, Ste 50"). Without a comma before the city there is no
+// telling the street from the city, and both stay empty. Nothing without state and ZIP code at
+// the end.
+std::optional<AddressLine> splitAddressLine(QStringView line)
+{
+    const QString text = line.toString().simplified();
+    const auto end = stateAndZipAtEnd(text);
+    if (!end)
+        return std::nullopt;
+    AddressLine address;
+    address.place.state = end->state;
+    address.place.zip = end->zip;
+    const QString head = cleanAddressText(QStringView(text).first(end->start));
+    if (const qsizetype comma = head.lastIndexOf(u','); comma >= 0) {
+        address.street = cleanAddressText(QStringView(head).first(comma));
+        address.place.city = cleanAddressText(QStringView(head).sliced(comma + 1));
+    }
+    return address;
+}
+
+void fillIfEmpty(QString& field, const QString& value)
+{
+    if (field.isEmpty())
+        field = value;
+}
+
 } // namespace
 
 TYellowPagesEntry::TYellowPagesEntry(const QString& FullEntry) : _fFullEntry(FullEntry) {}
@@ -28,7 +148,7 @@ void TYellowPagesEntry::DoItemprops()
 {
     _fFullEntry = itempropPattern().replaceAll(_fFullEntry, [](const PatternMatch& m) {
         QString line = m.captured(1);
-        line.prepend(u'\n').append(u": ").append(m.captured(2)).append(u'\n');
+        line.prepend(u'\n').append(u": ").append(markupValue(m.captured(2))).append(u'\n');
         return line;
     });
 }
@@ -69,28 +189,46 @@ void TYellowPagesEntry::Execute()
             return m.captured(1).append(u", ").append(m.captured(2));
         });
     }
-    take(region, 1, _fstate, u"<state>");
+    if (take(region, 1, _fstate, u"<state>"))
+        _fstate = _fstate.simplified();
     take(site, 1, _fHTTP, u"<fHTTP>");
-    take(locality, 1, _fCity, u"<CITY>");
+    if (take(locality, 1, _fCity, u"<CITY>")) {
+        // The microdata state and ZIP code, where a page has them, stand as they are.
+        const Place place = splitLocality(_fCity);
+        _fCity = place.city;
+        fillIfEmpty(_fstate, place.state);
+        fillIfEmpty(_fZIP, place.zip);
+    }
     parseAddress();
-    take(street, 1, _fStreet, u"<STREET>");
+    if (take(street, 1, _fStreet, u"<STREET>"))
+        _fStreet = cleanAddressText(_fStreet);
+    // Listings that show their address as one line only (the sponsored ones) have no street and
+    // locality elements of their own.
+    fillIfEmpty(_fStreet, m_addressLineStreet);
+    fillIfEmpty(_fCity, m_addressLineCity);
     take(listingPage, 1, _fYPHTTP);
     takeEmail();
 }
 
 // A one-line address such as "5006 Mission St, San Francisco, CA 94112" carries the state and ZIP
-// code at its end; where it does, they override what the microdata and class lines gave. Only the
-// first line of the address is searched.
+// code at its end; where it does, they override what the microdata and class lines gave, and its
+// street and city stand in for missing street and locality lines. A state and ZIP code inside the
+// line count too, for the state and ZIP alone. Only the first line of the address is searched.
 void TYellowPagesEntry::parseAddress()
 {
     static const Pattern address(u"adr:(.+)");
-    static const Pattern stateAndZip(u"([A-Z][A-Z]) ([0-9][0-9][0-9][0-9][0-9])");
+    static const Pattern stateAndZip(u"([A-Z][A-Z]) ([0-9]{5}(?:-[0-9]{4})?)");
 
     const auto addressLine = address.search(m_subject);
     if (!addressLine)
         return;
     const QString text = addressLine->captured(1);
-    if (const auto match = stateAndZip.search(text)) {
+    if (const auto line = splitAddressLine(text)) {
+        _fstate = line->place.state;
+        _fZIP = line->place.zip;
+        m_addressLineStreet = line->street;
+        m_addressLineCity = line->place.city;
+    } else if (const auto match = stateAndZip.search(text)) {
         _fstate = match->captured(1);
         _fZIP = match->captured(2);
     }

@@ -25,7 +25,8 @@ public:
     // Parses the block once and fills the fields. Errors (an exhausted pattern engine, memory) are
     // not caught: they leave the record partly filled and reach the caller.
     void Execute();
-    // The first step alone: turns every microdata attribute in the markup into a tagged line.
+    // The first step alone: turns every microdata attribute in the markup into a tagged line. The
+    // value is read as the page's text: "Washington,&nbsp;" gives "Washington,\u00A0".
     void DoItemprops();
 
     // The working text: the block, with the values already taken replaced by markers such as
@@ -33,9 +34,13 @@ public:
     const QString& fFullEntry() const { return _fFullEntry; }
     const QString& fNameOnly() const { return _fFullName; }
     const QString& fFullNameANDAddress() const { return _fFullAddress; }
+    // Address values are trimmed, with runs of white space made one space.
     const QString& fStreet() const { return _fStreet; }
-    // Begins with a no-break space (U+00A0) when it came from a "postalCode" line.
+    // Five digits or ZIP+4 ("94110", "94110-1234"), from where the state comes from; begins with a
+    // no-break space (U+00A0) when it came from a "postalCode" line.
     const QString& fZIP() const { return _fZIP; }
+    // The city alone: a locality "San Francisco, CA 94110" gives "San Francisco" here and its state
+    // and ZIP code to those fields, unless the page names them elsewhere.
     const QString& fCity() const { return _fCity; }
     const QString& fPhone() const { return _fPhone; }
     // The categories, comma separated: run-together names are split before each capital that
@@ -50,6 +55,8 @@ public:
     // Never filled: the result pages carry no coordinates in the text the parser reads.
     const QString& flongitude() const { return _flongitude; }
     const QString& flatitude() const { return _flatitude; }
+    // From a one-line address that ends in state and ZIP code; else the region line as the page
+    // writes it; else the state code (two capitals) that ends the locality.
     const QString& fstate() const { return _fstate; }
 
 private:
@@ -77,6 +84,9 @@ private:
     QString _flongitude;
     QString _flatitude;
     QString _fstate;
+    // Street and city of a one-line address, for listings without street and locality lines.
+    QString m_addressLineStreet;
+    QString m_addressLineCity;
 
     // What the field searches read: the block once the microdata lines are made. The markers written
     // into the working text afterwards do not change it.

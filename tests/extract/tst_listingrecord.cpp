@@ -62,9 +62,9 @@ void ListingRecordTest::parsesFields_data()
         << QStringList{u"Acme Pizza"_s,
                        u"(415) 555-0100"_s,
                        u"1 Main St"_s,
-                       {},
-                       u"San Francisco, CA 94110"_s,
-                       {},
+                       u"94110"_s,
+                       u"San Francisco"_s,
+                       u"CA"_s,
                        u"http://acme.example/"_s,
                        u"https://www.yellowpages.com/sf/mip/acme-1"_s,
                        {},
@@ -72,14 +72,25 @@ void ListingRecordTest::parsesFields_data()
                        {},
                        u"Pizza, Italian Restaurants"_s};
 
-    QTest::newRow("a one-line address gives state and ZIP")
+    QTest::newRow("a one-line address gives street, city, state and ZIP")
         << u"phone: (415) 333-3684\r\nadr: 5006 Mission St, San Francisco, CA 94112\r\n"_s
-        << QStringList{{}, u"(415) 333-3684"_s, {}, u"94112"_s, {}, u"CA"_s, {}, {}, {}, {}, {}, {}};
+        << QStringList{{},
+                       u"(415) 333-3684"_s,
+                       u"5006 Mission St"_s,
+                       u"94112"_s,
+                       u"San Francisco"_s,
+                       u"CA"_s,
+                       {},
+                       {},
+                       {},
+                       {},
+                       {},
+                       {}};
 
     QTest::newRow("the address rule overrides microdata state and ZIP")
         << u"<span itemprop=\"addressRegion\">DC</span><span itemprop=\"postalCode\">20002</span>\r\n"
            u"adr: 1 Main St, Springfield, IL 62701\r\n"_s
-        << QStringList{{}, {}, {}, u"62701"_s, {}, u"IL"_s, {}, {}, {}, {}, {}, {}};
+        << QStringList{{}, {}, u"1 Main St"_s, u"62701"_s, u"Springfield"_s, u"IL"_s, {}, {}, {}, {}, {}, {}};
 
     QTest::newRow("ZIP from postalCode keeps a no-break space")
         << u"<span itemprop=\"addressRegion\">DC</span>&nbsp;<span itemprop=\"postalCode\">20002</span>"_s
@@ -93,8 +104,12 @@ void ListingRecordTest::parsesFields_data()
         << u"region: NV\r\npostalCode: 89101\r\nadr: Serving the Las Vegas area\r\n"_s
         << QStringList{{}, {}, {}, nbsp(u"89101"_s), {}, u"NV"_s, {}, {}, {}, {}, {}, {}};
 
-    QTest::newRow("lower-case state code is no state")
-        << u"adr: 1 Main St, Springfield, il 62701\r\n"_s << empty;
+    QTest::newRow("lower-case state code after a comma is written in capitals")
+        << u"adr: 1 Main St, Springfield, il 62701\r\n"_s
+        << QStringList{{}, {}, u"1 Main St"_s, u"62701"_s, u"Springfield"_s, u"IL"_s, {}, {}, {}, {}, {}, {}};
+
+    QTest::newRow("lower-case word before a number is no state")
+        << u"adr: Serving the area in 30305\r\n"_s << empty;
 
     QTest::newRow("only the first line of each tag counts")
         << u"phone: (111) 111-1111\r\nphone: (222) 222-2222\r\nbusiness-namename: First\r\n"
@@ -175,6 +190,12 @@ void ListingRecordTest::microdataBecomesLines_data()
         << u"<p \naddress: <span>1 Main\n/span></p>"_s;
     QTest::newRow("no closing bracket on the line")
         << u"<p itemprop=\"address\"\r\n>x</p>"_s << u"<p itemprop=\"address\"\r\n>x</p>"_s;
+    QTest::newRow("character references in the value are decoded")
+        << u"<span itemprop=\"addressLocality\">Washington,&nbsp;</span>"_s
+        << u"<span \naddressLocality: Washington,\u00A0\n/span>"_s;
+    QTest::newRow("a line break from a reference keeps the value on its line")
+        << u"<span itemprop=\"streetAddress\">1 Main St&#10;Suite 5</span>"_s
+        << u"<span \nstreetAddress: 1 Main St Suite 5\n/span>"_s;
     QTest::newRow("two attributes on one line")
         << u"<a itemprop=\"a\">1</a><a itemprop=\"b\">2</a>"_s << u"<a \na: 1\n/a><a \nb: 2\n/a>"_s;
 }
