@@ -7,14 +7,6 @@
 
 namespace hvx {
 
-ListingRecord ListingRecordOf(const TYellowPagesEntry& entry)
-{
-    return ListingRecord::fromValues({entry.fNameOnly(), entry.fPhone(), entry.fStreet(), entry.fZIP(),
-                                      entry.fCity(), entry.fstate(), entry.fHTTP(), entry.fYPHTTP(),
-                                      entry.fEmail(), entry.flongitude(), entry.flatitude(),
-                                      entry.fProducts()});
-}
-
 PageRecords ReadPageRecords(const QString& pageText, const std::function<bool()>& stopRequested)
 {
     PageRecords page;
@@ -24,7 +16,7 @@ PageRecords ReadPageRecords(const QString& pageText, const std::function<bool()>
         try {
             TYellowPagesEntry entry(block.left(ListingBlockLimit));
             entry.Execute();
-            ListingRecord record = ListingRecordOf(entry);
+            ListingRecord record = entry.record();
             if (!record.isEmpty())
                 page.records.append(std::move(record));
         } catch (const std::exception&) {

@@ -15,13 +15,8 @@
 
 namespace hvx {
 
-class TYellowPagesEntry;
-
 // A listing block is parsed from its first 10000 UTF-16 code units only.
 inline constexpr qsizetype ListingBlockLimit = 10000;
-
-// The twelve fields a parsed block gives, in column order.
-ListingRecord ListingRecordOf(const TYellowPagesEntry& entry);
 
 struct PageRecords {
     ListingRecords records;

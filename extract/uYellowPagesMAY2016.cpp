@@ -243,4 +243,10 @@ void TYellowPagesEntry::takeEmail()
         _fFullEntry.replace(_fEmail, u"<YP@>"_s);
 }
 
+ListingRecord TYellowPagesEntry::record() const
+{
+    return ListingRecord::fromValues({_fFullName, _fPhone, _fStreet, _fZIP, _fCity, _fstate, _fHTTP, _fYPHTTP,
+                                      _fEmail, _flongitude, _flatitude, _fProducts});
+}
+
 } // namespace hvx

@@ -12,6 +12,8 @@
 // usually come before the class lines and win. Then each field takes the first line with its tag.
 // A field whose tag is missing stays empty; only the first line of each tag counts.
 
+#include <extract/ListingRecord.h>
+
 #include <QString>
 
 namespace hvx {
@@ -58,6 +60,10 @@ public:
     // From a one-line address that ends in state and ZIP code; else the region line as the page
     // writes it; else the state code (two capitals) that ends the locality.
     const QString& fstate() const { return _fstate; }
+
+    // The twelve result fields as a record, in column order: name, phone, street, ZIP, city, state,
+    // web site, listing page, e-mail, longitude, latitude, categories.
+    ListingRecord record() const;
 
 private:
     // Takes group `group` of the first match of `pattern` in the subject into `field`, and marks

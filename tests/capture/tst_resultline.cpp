@@ -13,7 +13,7 @@ QString lineOf(const QString& block)
 {
     hvx::TYellowPagesEntry entry(block);
     entry.Execute();
-    return hvx::ResultLineText(hvx::ListingRecordOf(entry));
+    return hvx::ResultLineText(entry.record());
 }
 
 const QString EmptyLine = u"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\""_s;
@@ -156,7 +156,7 @@ void ResultLineTest::addressColumns()
 
     hvx::TYellowPagesEntry entry(block);
     entry.Execute();
-    const hvx::ListingRecord record = hvx::ListingRecordOf(entry);
+    const hvx::ListingRecord record = entry.record();
     QCOMPARE(record.value(hvx::ListingField::Street), street);
     QCOMPARE(record.value(hvx::ListingField::Zip), zip);
     QCOMPARE(record.value(hvx::ListingField::City), city);
