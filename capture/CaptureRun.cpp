@@ -185,14 +185,7 @@ void CaptureRun::setListingDetailsVisit(ListingDetailsVisit* visit)
         if (m_state != State::VisitingListings)
             return;
         emit statusChanged(VisitingMessage(m_pageNumber, listing, count));
-        CaptureProgress progress;
-        progress.step = CaptureProgress::Step::VisitingListings;
-        progress.search = m_search;
-        progress.searchCount = int(m_searches.size());
-        progress.page = m_pageNumber;
-        progress.address = m_pageAddress;
-        progress.lines = m_linesKept;
-        progress.pages = m_pagesKept;
+        CaptureProgress progress = progressAt(CaptureProgress::Step::VisitingListings);
         progress.listing = listing;
         progress.listingCount = count;
         emit progressed(progress);
@@ -637,7 +630,7 @@ void CaptureRun::finish(CaptureOutcome::End end, const QString& message)
     emit finished(outcome);
 }
 
-void CaptureRun::reportProgress(CaptureProgress::Step step, qsizetype pageLines)
+CaptureProgress CaptureRun::progressAt(CaptureProgress::Step step) const
 {
     CaptureProgress progress;
     progress.step = step;
@@ -645,9 +638,15 @@ void CaptureRun::reportProgress(CaptureProgress::Step step, qsizetype pageLines)
     progress.searchCount = int(m_searches.size());
     progress.page = m_pageNumber;
     progress.address = m_pageAddress;
-    progress.pageLines = pageLines;
     progress.lines = m_linesKept;
     progress.pages = m_pagesKept;
+    return progress;
+}
+
+void CaptureRun::reportProgress(CaptureProgress::Step step, qsizetype pageLines)
+{
+    CaptureProgress progress = progressAt(step);
+    progress.pageLines = pageLines;
     emit progressed(progress);
 }
 

@@ -257,6 +257,8 @@ private:
     bool endCall();
     // Ends the run at once with a failure of its own, whatever else was waiting to end it.
     void failNow(const QString& message);
+    // Where the run is now, for a progress report of `step`.
+    CaptureProgress progressAt(CaptureProgress::Step step) const;
     void reportProgress(CaptureProgress::Step step, qsizetype pageLines = 0);
     void startDeadline();
     const KeptPage* keptPageAt(const QUrl& address) const;
