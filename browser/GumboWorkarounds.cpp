@@ -1,5 +1,7 @@
 #include "GumboWorkarounds.h"
 
+#include <platform/Ascii.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,17 +21,12 @@ bool isAsciiAlpha(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
-
 bool equalsLowerName(const char* text, qsizetype length, const char* lowerName)
 {
     if (qsizetype(std::strlen(lowerName)) != length)
         return false;
     for (qsizetype i = 0; i < length; ++i) {
-        if (asciiLower(text[i]) != lowerName[i])
+        if (AsciiLower(text[i]) != lowerName[i])
             return false;
     }
     return true;

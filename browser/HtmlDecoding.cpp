@@ -1,5 +1,7 @@
 #include "HtmlDecoding.h"
 
+#include <platform/Ascii.h>
+
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
@@ -28,17 +30,12 @@ bool isAsciiWhitespace(char c)
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
-
 bool startsWithNoCase(QByteArrayView text, qsizetype at, QByteArrayView lowerPrefix)
 {
     if (text.size() - at < lowerPrefix.size())
         return false;
     for (qsizetype i = 0; i < lowerPrefix.size(); ++i) {
-        if (asciiLower(text[at + i]) != lowerPrefix[i])
+        if (AsciiLower(text[at + i]) != lowerPrefix[i])
             return false;
     }
     return true;
@@ -334,7 +331,7 @@ private:
                 break;
             if (c == '/' || c == '>')
                 return attribute;
-            attribute.name.append(asciiLower(c));
+            attribute.name.append(AsciiLower(c));
             ++m_pos;
         }
         while (!atEnd() && isAsciiWhitespace(m_bytes[m_pos]))
@@ -358,7 +355,7 @@ private:
                     ++m_pos;
                     return attribute;
                 }
-                attribute.value.append(asciiLower(m_bytes[m_pos]));
+                attribute.value.append(AsciiLower(m_bytes[m_pos]));
             }
             return std::nullopt;
         }
@@ -368,7 +365,7 @@ private:
             const char c = m_bytes[m_pos];
             if (isAsciiWhitespace(c) || c == '>')
                 return attribute;
-            attribute.value.append(asciiLower(c));
+            attribute.value.append(AsciiLower(c));
         }
         return std::nullopt;
     }
@@ -389,7 +386,7 @@ std::optional<HtmlEncoding> EncodingForLabel(QByteArrayView label)
         --end;
     QByteArray name = label.sliced(begin, end - begin).toByteArray();
     for (char& c : name)
-        c = asciiLower(c);
+        c = AsciiLower(c);
 
     static constexpr const char* kUtf8[] = {
         "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8"};

@@ -1,14 +1,11 @@
 #include "StaticHtmlTree.h"
 
+#include <platform/Ascii.h>
+
 #include <cstring>
 
 namespace hvx::detail {
 namespace {
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
 
 // The tag name as written in the source ("my-Widget"); empty for elements the parser made up.
 GumboStringPiece writtenTagName(const GumboNode* element)
@@ -40,7 +37,7 @@ void AppendLocalName(const GumboNode* element, std::string& out)
         }
     }
     for (std::size_t i = 0; i < written.length; ++i)
-        out.push_back(asciiLower(written.data[i]));
+        out.push_back(AsciiLower(written.data[i]));
 }
 
 QByteArray LocalName(const GumboNode* element)
@@ -65,7 +62,7 @@ bool LocalNameIs(const GumboNode* element, std::string_view name)
             return name == adjusted;
     }
     for (std::size_t i = 0; i < written.length; ++i) {
-        if (asciiLower(written.data[i]) != name[i])
+        if (AsciiLower(written.data[i]) != name[i])
             return false;
     }
     return true;

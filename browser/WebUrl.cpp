@@ -1,5 +1,7 @@
 #include "WebUrl.h"
 
+#include <platform/Ascii.h>
+
 #include <QUrl>
 
 #include <algorithm>
@@ -29,11 +31,6 @@ bool isAsciiDigit(char32_t c)
 bool isAsciiHexDigit(char32_t c)
 {
     return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-char32_t asciiLower(char32_t c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
 int defaultPort(const QString& scheme)
@@ -299,7 +296,7 @@ std::optional<QString> parseIpv6(std::u32string_view input)
         int length = 0;
         while (length < 4 && isAsciiHexDigit(at(p))) {
             const char32_t c = at(p);
-            value = value * 16 + quint32(isAsciiDigit(c) ? c - '0' : asciiLower(c) - 'a' + 10);
+            value = value * 16 + quint32(isAsciiDigit(c) ? c - '0' : AsciiLower(c) - 'a' + 10);
             ++p;
             ++length;
         }
@@ -423,7 +420,7 @@ std::optional<QString> parseHost(std::u32string_view input, bool special)
         if (c == '%' && i + 2 < input.size() && isAsciiHexDigit(input[i + 1]) &&
             isAsciiHexDigit(input[i + 2])) {
             const auto hex = [](char32_t h) {
-                return int(isAsciiDigit(h) ? h - '0' : asciiLower(h) - 'a' + 10);
+                return int(isAsciiDigit(h) ? h - '0' : AsciiLower(h) - 'a' + 10);
             };
             bytes.push_back(char(hex(input[i + 1]) * 16 + hex(input[i + 2])));
             i += 2;
@@ -596,7 +593,7 @@ std::optional<WebUrl> WebUrlParser::run()
         switch (state) {
         case State::SchemeStart:
             if (isAsciiAlpha(c)) {
-                buffer.push_back(asciiLower(c));
+                buffer.push_back(AsciiLower(c));
                 state = State::Scheme;
             } else {
                 state = State::NoScheme;
@@ -605,7 +602,7 @@ std::optional<WebUrl> WebUrlParser::run()
             break;
         case State::Scheme:
             if (isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.') {
-                buffer.push_back(asciiLower(c));
+                buffer.push_back(AsciiLower(c));
             } else if (c == ':') {
                 m_url.m_scheme = fromCodePoints(buffer);
                 buffer.clear();

@@ -8,8 +8,6 @@
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
-#include <array>
 #include <functional>
 
 #include "DurableFile.h"
@@ -52,68 +50,12 @@ bool runsAsFormula(QStringView value)
     return formulaStart && !isPlainNumber(value);
 }
 
-// Appends the value in double quotes, a quote inside it doubled, and an apostrophe first when a
-// spreadsheet would run it as a formula.
-void appendField(QString& line, QStringView value, bool guardFormulas)
-{
-    line += u'"';
-    if (guardFormulas && runsAsFormula(value))
-        line += u'\'';
-    if (!value.contains(u'"')) {
-        line += value;
-    } else {
-        for (const QChar c : value) {
-            line += c;
-            if (c == u'"')
-                line += u'"';
-        }
-    }
-    line += u'"';
-}
-
-// Writes the line's characters straight into room made for them at once: a million lines are saved
-// in well under a second, where appending them character by character took seconds.
-void appendCsvLine(QString& out, const ListingRecord& record)
-{
-    std::array<bool, ListingFieldCount> guarded{};
-    std::array<qsizetype, ListingFieldCount> quotes{};
-    qsizetype length = ListingFieldCount - 1; // the commas
-    for (int column = 0; column < ListingFieldCount; ++column) {
-        const QStringView value = record.value(column);
-        guarded[size_t(column)] = runsAsFormula(value);
-        quotes[size_t(column)] = value.contains(u'"') ? value.count(u'"') : 0; // contains() is the fast scan
-        length += 2 + value.size() + quotes[size_t(column)] + (guarded[size_t(column)] ? 1 : 0);
-    }
-    const qsizetype start = out.size();
-    out.resize(start + length);
-    QChar* at = out.data() + start;
-    for (int column = 0; column < ListingFieldCount; ++column) {
-        if (column > 0)
-            *at++ = u',';
-        *at++ = u'"';
-        if (guarded[size_t(column)])
-            *at++ = u'\'';
-        const QStringView value = record.value(column);
-        if (quotes[size_t(column)] == 0) {
-            std::copy(value.begin(), value.end(), at);
-            at += value.size();
-        } else {
-            for (const QChar c : value) {
-                *at++ = c;
-                if (c == u'"')
-                    *at++ = u'"';
-            }
-        }
-        *at++ = u'"';
-    }
-}
-
 bool writeSliced(QIODevice& file, const ListingRecords& records)
 {
     QString slice;
     slice.reserve(CsvSliceBytes / 2 + 1024);
     for (const ListingRecord& record : records) {
-        appendCsvLine(slice, record);
+        AppendResultLine(slice, record, runsAsFormula);
         slice += QLatin1StringView("\r\n");
         if (slice.size() >= CsvSliceBytes / 2) {
             if (!WriteWhole(file, slice.toUtf8()))
@@ -208,19 +150,13 @@ QString CsvSafeText(QStringView value)
 QString CsvLine(const ListingRecord& record)
 {
     QString line;
-    appendCsvLine(line, record);
+    AppendResultLine(line, record, runsAsFormula);
     return line;
 }
 
 QString CsvHeaderLine()
 {
-    QString line;
-    for (int column = 0; column < ListingFieldCount; ++column) {
-        if (column > 0)
-            line += u',';
-        appendField(line, ListingFieldName(ListingField(column)), false);
-    }
-    return line;
+    return ResultLineText(ListingRecord::fromValues(ListingFieldNames()));
 }
 
 bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, CsvOptions options)

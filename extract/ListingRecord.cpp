@@ -1,5 +1,7 @@
 #include "ListingRecord.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace hvx {
@@ -65,24 +67,42 @@ QStringList ListingRecord::values() const
 QString ResultLineText(const ListingRecord& record)
 {
     QString line;
-    line.reserve(record.m_text.size() + 3 * ListingFieldCount);
+    AppendResultLine(line, record);
+    return line;
+}
+
+void AppendResultLine(QString& out, const ListingRecord& record, bool (*needsApostrophe)(QStringView))
+{
+    std::array<bool, ListingFieldCount> apostrophe{};
+    std::array<qsizetype, ListingFieldCount> quotes{};
+    qsizetype length = ListingFieldCount - 1; // the commas
+    for (int column = 0; column < ListingFieldCount; ++column) {
+        const QStringView value = record.value(column);
+        apostrophe[size_t(column)] = needsApostrophe && needsApostrophe(value);
+        quotes[size_t(column)] = value.contains(u'"') ? value.count(u'"') : 0;
+        length += 2 + value.size() + quotes[size_t(column)] + (apostrophe[size_t(column)] ? 1 : 0);
+    }
+    const qsizetype start = out.size();
+    out.resize(start + length);
+    QChar* at = out.data() + start;
     for (int column = 0; column < ListingFieldCount; ++column) {
         if (column > 0)
-            line += u',';
-        line += u'"';
+            *at++ = u',';
+        *at++ = u'"';
+        if (apostrophe[size_t(column)])
+            *at++ = u'\'';
         const QStringView value = record.value(column);
-        if (value.contains(u'"')) {
-            for (const QChar c : value) {
-                line += c;
-                if (c == u'"')
-                    line += u'"';
-            }
+        if (quotes[size_t(column)] == 0) {
+            at = std::copy(value.begin(), value.end(), at);
         } else {
-            line += value;
+            for (const QChar c : value) {
+                *at++ = c;
+                if (c == u'"')
+                    *at++ = u'"';
+            }
         }
-        line += u'"';
+        *at++ = u'"';
     }
-    return line;
 }
 
 } // namespace hvx
