@@ -80,8 +80,9 @@ void HarvestEndToEndTest::initTestCase()
     // Captured lines are journaled here; a journal left by another run would be offered back at start.
     qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (!hvx::test::WorkbookReaderAvailable())
-        QSKIP("python3-openpyxl is not installed (setup.sh installs it)");
+    // The saved workbook is read back with a real spreadsheet reader; without it the test proves
+    // nothing, so it fails rather than passing by skipping.
+    QVERIFY2(hvx::test::WorkbookReaderAvailable(), "python3-openpyxl is not installed (setup.sh installs it)");
 
     m_server = std::make_unique<hvx::test::FixtureServer>(SamplesDir);
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
