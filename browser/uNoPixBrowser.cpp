@@ -111,12 +111,6 @@ void TNoPixWebBrowser::SetImageEnabled(bool value)
     Navigate(address);
 }
 
-QVariant TNoPixWebBrowser::AmbientDownloadControl() const
-{
-    if (m_imageEnabled)
-        return QVariant::fromValue(DownloadControlImagesOn);
-    return QVariant::fromValue(DownloadControlImagesOff);
-}
 
 void TNoPixWebBrowser::Navigate(const QString& address)
 {

@@ -19,11 +19,6 @@ class TNoPixWebBrowser final : public QWebEngineView {
     Q_PROPERTY(bool ImageEnabled READ ImageEnabled WRITE SetImageEnabled)
 
 public:
-    // The answers to the engine's download-control question: images on, images off. They are fixed
-    // constants; both carry the images flag.
-    static constexpr quint32 DownloadControlImagesOn = 0x3FFFF890;
-    static constexpr qint32 DownloadControlImagesOff = 0x40000DF0;
-
     explicit TNoPixWebBrowser(QWidget* parent = nullptr);
     ~TNoPixWebBrowser() override;
 
@@ -31,9 +26,6 @@ public:
     // Switches the images of pages on or off and reloads the current page by a plain navigation to
     // its address. Without a document nothing changes.
     void SetImageEnabled(bool value);
-    // The download-control answer for the current setting: an unsigned value with images on, a
-    // signed one with images off.
-    QVariant AmbientDownloadControl() const;
 
     bool Silent() const { return m_silent; }
     // Silent: no JavaScript alert, confirm or prompt ever shows.

@@ -1,5 +1,5 @@
 // The browser view against pages from the tests' own loopback server: the image switch as the server
-// sees it, the download-control answer, refused downloads, silent alerts and the navigation events.
+// sees it, refused downloads, silent alerts and the navigation events.
 
 #include <browser/HtmlEngine.h>
 #include <browser/uNoPixBrowser.h>
@@ -68,8 +68,6 @@ private slots:
     void switchingReloadsTheSameAddress();
     void switchingAfterFormAsksWithoutFormData();
     void switchWithoutDocumentChangesNothing();
-    void downloadControlAnswer_data();
-    void downloadControlAnswer();
     void downloadIsRefusedAndPageStays();
     void alertWhileSilent_data();
     void alertWhileSilent();
@@ -201,39 +199,12 @@ void NoPixBrowserTest::switchWithoutDocumentChangesNothing()
 
     m_browser->SetImageEnabled(false);
     QVERIFY(m_browser->ImageEnabled());
-    QCOMPARE(m_browser->AmbientDownloadControl().metaType(), QMetaType::fromType<quint32>());
 
     // A later page is the first navigation and comes with its pictures.
     QVERIFY(load(u"/pictures.html"_s));
     QCOMPARE(navigations.count(), 1);
     QCOMPARE(navigations.first().first().toUrl(), m_server->url(u"/pictures.html"_s));
     QTRY_COMPARE_WITH_TIMEOUT(picturesRequested(*m_server), sorted(PicturePaths), 10000);
-}
-
-void NoPixBrowserTest::downloadControlAnswer_data()
-{
-    QTest::addColumn<bool>("imagesOn");
-    QTest::addColumn<QMetaType>("type");
-    QTest::addColumn<qint64>("value");
-
-    QTest::newRow("images on: unsigned") << true << QMetaType::fromType<quint32>() << qint64(0x3FFFF890);
-    QTest::newRow("images off: signed") << false << QMetaType::fromType<qint32>() << qint64(0x40000DF0);
-}
-
-void NoPixBrowserTest::downloadControlAnswer()
-{
-    QFETCH(bool, imagesOn);
-    QFETCH(QMetaType, type);
-    QFETCH(qint64, value);
-
-    QVERIFY(load(u"/page1.html"_s));
-    // Switch to the other state first, so that each row really switches.
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->SetImageEnabled(!imagesOn); }));
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->SetImageEnabled(imagesOn); }));
-
-    const QVariant answer = m_browser->AmbientDownloadControl();
-    QCOMPARE(answer.metaType(), type);
-    QCOMPARE(answer.toLongLong(), value);
 }
 
 void NoPixBrowserTest::downloadIsRefusedAndPageStays()
