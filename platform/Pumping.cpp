@@ -1,18 +1,26 @@
 #include "Pumping.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 namespace hvx {
 
 void WaitPumping(quint32 ms)
 {
-    const QDeadlineTimer deadline(qint64(ms), Qt::PreciseTimer);
-    while (!deadline.hasExpired()) {
-        ProcessPendingMessages();
-        QThread::msleep(10);
+    if (ms == 0)
+        return;
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(ms);
+        return;
     }
+    // An event loop that a timer ends: events are handled as they come, not every 10 ms.
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::AllEvents);
 }
 
 void ProcessPendingMessages()

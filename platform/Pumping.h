@@ -8,9 +8,9 @@
 
 namespace hvx {
 
-// Waits `ms` milliseconds by a monotonic clock, delivering every pending event and sleeping 10 ms
-// between rounds. A wait of 0 returns at once without delivering anything. Without an application
-// object it simply sleeps.
+// Waits `ms` milliseconds in an event loop that a precise timer ends, delivering every event as it
+// comes. A wait of 0 returns at once without delivering anything. Without an application object it
+// simply sleeps.
 void WaitPumping(quint32 ms);
 
 // Delivers the events waiting now, once, and returns.
