@@ -1,7 +1,7 @@
 #include "PageRecords.h"
 
 #include <extract/ListingText.h>
-#include <extract/uYellowPagesMAY2016.h>
+#include <extract/ListingParser.h>
 
 #include <exception>
 
@@ -14,9 +14,9 @@ PageRecords ReadPageRecords(const QString& pageText, const std::function<bool()>
         if (stopRequested && stopRequested())
             break;
         try {
-            TYellowPagesEntry entry(block.left(ListingBlockLimit));
-            entry.Execute();
-            ListingRecord record = entry.record();
+            ListingParser parser(block.left(ListingBlockLimit));
+            parser.parse();
+            ListingRecord record = parser.record();
             if (!record.isEmpty())
                 page.records.append(std::move(record));
         } catch (const std::exception&) {

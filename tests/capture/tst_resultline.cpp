@@ -1,7 +1,7 @@
 // Result lines: the twelve quoted fields of a record, and the lines a page text gives.
 
 #include <capture/PageRecords.h>
-#include <extract/uYellowPagesMAY2016.h>
+#include <extract/ListingParser.h>
 
 #include <QTest>
 
@@ -11,8 +11,8 @@ namespace {
 
 QString lineOf(const QString& block)
 {
-    hvx::TYellowPagesEntry entry(block);
-    entry.Execute();
+    hvx::ListingParser entry(block);
+    entry.parse();
     return hvx::ResultLineText(entry.record());
 }
 
@@ -154,8 +154,8 @@ void ResultLineTest::addressColumns()
     QFETCH(QString, city);
     QFETCH(QString, state);
 
-    hvx::TYellowPagesEntry entry(block);
-    entry.Execute();
+    hvx::ListingParser entry(block);
+    entry.parse();
     const hvx::ListingRecord record = entry.record();
     QCOMPARE(record.value(hvx::ListingField::Street), street);
     QCOMPARE(record.value(hvx::ListingField::Zip), zip);

@@ -1,20 +1,20 @@
 // Listing records parsed from listing blocks: which line feeds which field, the microdata lines,
 // the address rule, the category split and the markers left in the working text.
 
-#include <extract/uYellowPagesMAY2016.h>
+#include <extract/ListingParser.h>
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using hvx::TYellowPagesEntry;
+using hvx::ListingParser;
 
 namespace {
 
 // The fields of a result line, in column order, as one comparable value.
-QStringList resultFields(const TYellowPagesEntry& e)
+QStringList resultFields(const ListingParser& e)
 {
-    return {e.fNameOnly(), e.fPhone(),  e.fStreet(), e.fZIP(),       e.fCity(),     e.fstate(),
-            e.fHTTP(),     e.fYPHTTP(), e.fEmail(),  e.flongitude(), e.flatitude(), e.fProducts()};
+    return {e.name(), e.phone(),  e.street(), e.zip(),       e.city(),     e.state(),
+            e.webSite(),     e.listingPage(), e.email(),  e.longitude(), e.latitude(), e.categories()};
 }
 
 QString nbsp(const QString& text)
@@ -154,22 +154,22 @@ void ListingRecordTest::parsesFields()
     QFETCH(QString, block);
     QFETCH(QStringList, expected);
 
-    TYellowPagesEntry entry(block);
-    entry.Execute();
+    ListingParser entry(block);
+    entry.parse();
     QCOMPARE(resultFields(entry), expected);
 }
 
 void ListingRecordTest::marksTakenValuesInWorkingText()
 {
-    TYellowPagesEntry entry(
+    ListingParser entry(
         u"phone: (415) 555-0100\r\npostalCode: 94110\r\nregion: CA\r\nsite: http://a.example\r\n"
         u"locality: Reno\r\nstreet-address: 1 Main St\r\nmail me: bob@acme.example or "
         u"bob@acme.example\r\n"_s);
-    entry.Execute();
+    entry.parse();
 
-    QCOMPARE(entry.fFullEntry(), u"<PHONE>\r\n<ZIP>\r\nr<state>\r\n<fHTTP>\r\n<CITY>\r\n<STREET>\r\n"
+    QCOMPARE(entry.workingText(), u"<PHONE>\r\n<ZIP>\r\nr<state>\r\n<fHTTP>\r\n<CITY>\r\n<STREET>\r\n"
                                  u"mail me: <YP@> or <YP@>\r\n"_s);
-    QCOMPARE(entry.fEmail(), u"bob@acme.example"_s);
+    QCOMPARE(entry.email(), u"bob@acme.example"_s);
 }
 
 void ListingRecordTest::microdataBecomesLines_data()
@@ -205,9 +205,9 @@ void ListingRecordTest::microdataBecomesLines()
     QFETCH(QString, block);
     QFETCH(QString, workingText);
 
-    TYellowPagesEntry entry(block);
-    entry.DoItemprops();
-    QCOMPARE(entry.fFullEntry(), workingText);
+    ListingParser entry(block);
+    entry.turnMicrodataIntoLines();
+    QCOMPARE(entry.workingText(), workingText);
 }
 
 // A listing block of nearly 10000 characters of one-line markup, the worst the capture run hands in,
@@ -217,9 +217,9 @@ void ListingRecordTest::longBlockStaysLinear()
     QString block = u"adr: "_s;
     while (block.size() < 9900)
         block += u"<span itemprop=\"x\" class=\"y\">v</span>"_s;
-    TYellowPagesEntry entry(block);
-    entry.Execute();
-    QVERIFY(entry.fFullEntry().count(u"\nx\" class=\"y: v\n"_s) > 200);
+    ListingParser entry(block);
+    entry.parse();
+    QVERIFY(entry.workingText().count(u"\nx\" class=\"y: v\n"_s) > 200);
 }
 
 QTEST_GUILESS_MAIN(ListingRecordTest)

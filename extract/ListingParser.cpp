@@ -1,4 +1,4 @@
-#include "uYellowPagesMAY2016.h"
+#include "ListingParser.h"
 
 #include <browser/CharacterReferences.h>
 #include <extract/Pattern.h>
@@ -142,29 +142,29 @@ void fillIfEmpty(QString& field, const QString& value)
 
 } // namespace
 
-TYellowPagesEntry::TYellowPagesEntry(const QString& FullEntry) : _fFullEntry(FullEntry) {}
+ListingParser::ListingParser(const QString& block) : m_workingText(block) {}
 
-void TYellowPagesEntry::DoItemprops()
+void ListingParser::turnMicrodataIntoLines()
 {
-    _fFullEntry = itempropPattern().replaceAll(_fFullEntry, [](const PatternMatch& m) {
+    m_workingText = itempropPattern().replaceAll(m_workingText, [](const PatternMatch& m) {
         QString line = m.captured(1);
         line.prepend(u'\n').append(u": ").append(markupValue(m.captured(2))).append(u'\n');
         return line;
     });
 }
 
-bool TYellowPagesEntry::take(const Pattern& pattern, int group, QString& field, QStringView marker)
+bool ListingParser::take(const Pattern& pattern, int group, QString& field, QStringView marker)
 {
     const auto match = pattern.search(m_subject);
     if (!match)
         return false;
     field = match->captured(group);
     if (!marker.isNull())
-        _fFullEntry.replace(match->captured(), marker.toString());
+        m_workingText.replace(match->captured(), marker.toString());
     return true;
 }
 
-void TYellowPagesEntry::Execute()
+void ListingParser::parse()
 {
     static const Pattern name(u"namename: (.+)");
     static const Pattern phone(u"(phone|primary): (.+)");
@@ -177,36 +177,36 @@ void TYellowPagesEntry::Execute()
     static const Pattern street(u"street-address: (.+)");
     static const Pattern listingPage(u"YPage: (.+)");
 
-    DoItemprops();
-    m_subject = _fFullEntry;
+    turnMicrodataIntoLines();
+    m_subject = m_workingText;
 
-    take(name, 1, _fFullName);
-    take(phone, 2, _fPhone, u"<PHONE>");
-    if (take(postalCode, 1, _fZIP, u"<ZIP>"))
-        _fZIP.prepend(NoBreakSpace);
-    if (take(categories, 1, _fProducts)) {
-        _fProducts = camelCase.replaceAll(_fProducts, [](const PatternMatch& m) {
+    take(name, 1, m_name);
+    take(phone, 2, m_phone, u"<PHONE>");
+    if (take(postalCode, 1, m_zip, u"<ZIP>"))
+        m_zip.prepend(NoBreakSpace);
+    if (take(categories, 1, m_categories)) {
+        m_categories = camelCase.replaceAll(m_categories, [](const PatternMatch& m) {
             return m.captured(1).append(u", ").append(m.captured(2));
         });
     }
-    if (take(region, 1, _fstate, u"<state>"))
-        _fstate = _fstate.simplified();
-    take(site, 1, _fHTTP, u"<fHTTP>");
-    if (take(locality, 1, _fCity, u"<CITY>")) {
+    if (take(region, 1, m_state, u"<state>"))
+        m_state = m_state.simplified();
+    take(site, 1, m_webSite, u"<fHTTP>");
+    if (take(locality, 1, m_city, u"<CITY>")) {
         // The microdata state and ZIP code, where a page has them, stand as they are.
-        const Place place = splitLocality(_fCity);
-        _fCity = place.city;
-        fillIfEmpty(_fstate, place.state);
-        fillIfEmpty(_fZIP, place.zip);
+        const Place place = splitLocality(m_city);
+        m_city = place.city;
+        fillIfEmpty(m_state, place.state);
+        fillIfEmpty(m_zip, place.zip);
     }
     parseAddress();
-    if (take(street, 1, _fStreet, u"<STREET>"))
-        _fStreet = cleanAddressText(_fStreet);
+    if (take(street, 1, m_street, u"<STREET>"))
+        m_street = cleanAddressText(m_street);
     // Listings that show their address as one line only (the sponsored ones) have no street and
     // locality elements of their own.
-    fillIfEmpty(_fStreet, m_addressLineStreet);
-    fillIfEmpty(_fCity, m_addressLineCity);
-    take(listingPage, 1, _fYPHTTP);
+    fillIfEmpty(m_street, m_addressLineStreet);
+    fillIfEmpty(m_city, m_addressLineCity);
+    take(listingPage, 1, m_listingPage);
     takeEmail();
 }
 
@@ -214,7 +214,7 @@ void TYellowPagesEntry::Execute()
 // code at its end; where it does, they override what the microdata and class lines gave, and its
 // street and city stand in for missing street and locality lines. A state and ZIP code inside the
 // line count too, for the state and ZIP alone. Only the first line of the address is searched.
-void TYellowPagesEntry::parseAddress()
+void ListingParser::parseAddress()
 {
     static const Pattern address(u"adr:(.+)");
     static const Pattern stateAndZip(u"([A-Z][A-Z]) ([0-9]{5}(?:-[0-9]{4})?)");
@@ -224,29 +224,29 @@ void TYellowPagesEntry::parseAddress()
         return;
     const QString text = addressLine->captured(1);
     if (const auto line = splitAddressLine(text)) {
-        _fstate = line->place.state;
-        _fZIP = line->place.zip;
+        m_state = line->place.state;
+        m_zip = line->place.zip;
         m_addressLineStreet = line->street;
         m_addressLineCity = line->place.city;
     } else if (const auto match = stateAndZip.search(text)) {
-        _fstate = match->captured(1);
-        _fZIP = match->captured(2);
+        m_state = match->captured(1);
+        m_zip = match->captured(2);
     }
 }
 
 // The e-mail is looked for in the working text, after the phone, ZIP, state, site, city and street
 // were replaced by markers, so none of them can be mistaken for it.
-void TYellowPagesEntry::takeEmail()
+void ListingParser::takeEmail()
 {
-    _fEmail = ExtractEmail(_fFullEntry);
-    if (!_fEmail.isEmpty())
-        _fFullEntry.replace(_fEmail, u"<YP@>"_s);
+    m_email = ExtractEmail(m_workingText);
+    if (!m_email.isEmpty())
+        m_workingText.replace(m_email, u"<YP@>"_s);
 }
 
-ListingRecord TYellowPagesEntry::record() const
+ListingRecord ListingParser::record() const
 {
-    return ListingRecord::fromValues({_fFullName, _fPhone, _fStreet, _fZIP, _fCity, _fstate, _fHTTP, _fYPHTTP,
-                                      _fEmail, _flongitude, _flatitude, _fProducts});
+    return ListingRecord::fromValues({m_name, m_phone, m_street, m_zip, m_city, m_state, m_webSite, m_listingPage,
+                                      m_email, m_longitude, m_latitude, m_categories});
 }
 
 } // namespace hvx
