@@ -4,7 +4,7 @@
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
 #include <app/uHarvexa2.h>
-#include <app/uSplashScreen.h>
+#include <app/StatusWindow.h>
 #include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
 #include <browser/uNoPixBrowser.h>
@@ -42,7 +42,7 @@ CapturePanel::CapturePanel(TfrmMyBrowser& window, ResultsPanel& results, Sites s
 {
     m_hideStatus->setSingleShot(true);
     connect(m_hideStatus, &QTimer::timeout, this, [this] {
-        if (TfrmSplashScreen* status = m_window.statusWindow())
+        if (StatusWindow* status = m_window.statusWindow())
             status->hide();
     });
     // Lines the user empties must not come back after a crash.
@@ -116,7 +116,7 @@ void CapturePanel::setRunningLook(bool running)
 
 void CapturePanel::showStatus(const QString& message)
 {
-    TfrmSplashScreen* status = m_window.statusWindow();
+    StatusWindow* status = m_window.statusWindow();
     if (!status)
         return;
     if (message.isEmpty()) {

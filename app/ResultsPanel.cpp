@@ -1,6 +1,6 @@
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
-#include <app/uSplashScreen.h>
+#include <app/StatusWindow.h>
 #include <capture/Export.h>
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>
@@ -42,7 +42,7 @@ FileDialogOptions workbookDialog()
 } // namespace
 
 ResultsPanel::ResultsPanel(const MainWindowLayout& controls, QWidget* dialogParent,
-                           std::function<TfrmSplashScreen*()> statusWindow, QObject* parent)
+                           std::function<StatusWindow*()> statusWindow, QObject* parent)
     : QObject(parent), m_controls(controls), m_dialogParent(dialogParent),
       m_statusWindow(std::move(statusWindow)), m_results(new ResultsTable(this)), m_grid(new GridModel(this))
 {
@@ -146,7 +146,7 @@ void ResultsPanel::saveWorkbook()
     if (fileName.isEmpty())
         return;
     TrimWorkingSet();
-    const QPointer<TfrmSplashScreen> status = m_statusWindow ? m_statusWindow() : nullptr;
+    const QPointer<StatusWindow> status = m_statusWindow ? m_statusWindow() : nullptr;
     bool saved = false;
     try {
         if (status) {

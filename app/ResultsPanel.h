@@ -16,7 +16,7 @@ namespace hvx {
 class GridModel;
 class MainWindowLayout;
 class ResultsTable;
-class TfrmSplashScreen;
+class StatusWindow;
 
 class ResultsPanel final : public QObject {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     // `dialogParent`: the window over which boxes and dialogs open. `statusWindow` answers the
     // status window of the moment (it is created after the panel); it may answer null.
     ResultsPanel(const MainWindowLayout& controls, QWidget* dialogParent,
-                 std::function<TfrmSplashScreen*()> statusWindow, QObject* parent = nullptr);
+                 std::function<StatusWindow*()> statusWindow, QObject* parent = nullptr);
     ~ResultsPanel() override;
 
     ResultsTable& results() { return *m_results; }
@@ -63,7 +63,7 @@ private:
 
     const MainWindowLayout& m_controls;
     QWidget* m_dialogParent = nullptr;
-    std::function<TfrmSplashScreen*()> m_statusWindow;
+    std::function<StatusWindow*()> m_statusWindow;
     ResultsTable* m_results = nullptr;
     GridModel* m_grid = nullptr;
     // The results' revision the grid was filled from; none before the first fill.

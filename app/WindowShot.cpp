@@ -3,7 +3,7 @@
 // writes DIR/harvexa-window.png and DIR/harvexa-status.png.
 
 #include <app/uHarvexa2.h>
-#include <app/uSplashScreen.h>
+#include <app/StatusWindow.h>
 
 #include <QApplication>
 #include <QDir>
@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
     window.show();
     QCoreApplication::processEvents();
 
-    hvx::TfrmSplashScreen status(&window);
+    hvx::StatusWindow status(&window);
     status.setMessage(u"The page is loading..."_s);
     status.show();
     QCoreApplication::processEvents();

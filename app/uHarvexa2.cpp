@@ -10,7 +10,7 @@
 #include <app/StartPage.h>
 #include <app/UpdateNotice.h>
 #include <app/uHarvexa2.h>
-#include <app/uSplashScreen.h>
+#include <app/StatusWindow.h>
 #include <browser/AuthenticationCache.h>
 #include <browser/EngineVersionMode.h>
 #include <browser/InputFilter.h>
@@ -85,7 +85,7 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent)
     setFont(font);
 
     m_controls = std::make_unique<MainWindowLayout>(*this);
-    m_resultsPanel = std::make_unique<ResultsPanel>(*m_controls, this, [this] { return m_splashScreen; });
+    m_resultsPanel = std::make_unique<ResultsPanel>(*m_controls, this, [this] { return m_statusWindow; });
     m_capturePanel = std::make_unique<CapturePanel>(*this, *m_resultsPanel, m_sites);
     m_appearance = std::make_unique<AppearancePanel>(
         *this, *m_controls, m_styles, [this] { return m_Webbrowser1; }, [this] { SetInterfaceAndWidth(); });
@@ -120,7 +120,7 @@ TfrmMyBrowser::~TfrmMyBrowser()
     m_inputFilter.reset();
     m_navigation.reset();
     delete m_Webbrowser1;
-    delete m_splashScreen;
+    delete m_statusWindow;
 }
 
 void TfrmMyBrowser::FormCreate()
@@ -134,7 +134,7 @@ void TfrmMyBrowser::FormCreate()
     showMaximized();
     c.lbCountry()->setText(texts::CountryLabel);
     m_Webbrowser1->Navigate(m_sites.productAddress(u"/welcome.html"_s));
-    m_splashScreen = new TfrmSplashScreen(this);
+    m_statusWindow = new StatusWindow(this);
     WaitPumping(500);
 
     const QString sampleSearch = m_sites.sampleSearchAddress();

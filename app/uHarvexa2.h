@@ -24,7 +24,7 @@ class ResultsPanel;
 class ResultsTable;
 class SettingsStore;
 class StyleEngine;
-class TfrmSplashScreen;
+class StatusWindow;
 class TNoPixWebBrowser;
 class TWebData;
 class UpdateNotice;
@@ -48,7 +48,7 @@ public:
     // The one browser the program drives; null before FormCreate.
     TNoPixWebBrowser* GetCurrentWB() const { return m_Webbrowser1; }
     // The status window; null before FormCreate.
-    TfrmSplashScreen* statusWindow() const { return m_splashScreen; }
+    StatusWindow* statusWindow() const { return m_statusWindow; }
     // The result lines of every capture since the window opened; the memo and the grid show them.
     ResultsTable& results();
     // The results panel's behaviour: grid, de-duplication, clearing and saves.
@@ -132,7 +132,7 @@ private:
     Sites m_sites;
     std::unique_ptr<MainWindowLayout> m_controls;
     TNoPixWebBrowser* m_Webbrowser1 = nullptr;
-    TfrmSplashScreen* m_splashScreen = nullptr;
+    StatusWindow* m_statusWindow = nullptr;
     std::unique_ptr<BrowserNavigation> m_navigation;
     std::unique_ptr<ResultsPanel> m_resultsPanel;
     std::unique_ptr<CapturePanel> m_capturePanel;

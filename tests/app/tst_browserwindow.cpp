@@ -6,7 +6,7 @@
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
 #include <app/uHarvexa2.h>
-#include <app/uSplashScreen.h>
+#include <app/StatusWindow.h>
 #include <browser/uNoPixBrowser.h>
 #include <platform/Dialogs.h>
 

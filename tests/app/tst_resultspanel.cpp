@@ -3,7 +3,7 @@
 
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
-#include <app/uSplashScreen.h>
+#include <app/StatusWindow.h>
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
@@ -86,7 +86,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<hvx::MainWindowLayout> m_controls;
-    hvx::TfrmSplashScreen* m_status = nullptr;
+    hvx::StatusWindow* m_status = nullptr;
     std::unique_ptr<hvx::ResultsPanel> m_panel;
 };
 
@@ -99,7 +99,7 @@ void ResultsPanelTest::init()
 {
     m_window = std::make_unique<QMainWindow>();
     m_controls = std::make_unique<hvx::MainWindowLayout>(*m_window);
-    m_status = new hvx::TfrmSplashScreen(m_window.get());
+    m_status = new hvx::StatusWindow(m_window.get());
     m_panel = std::make_unique<hvx::ResultsPanel>(*m_controls, m_window.get(), [this] { return m_status; });
     QObject::connect(controls().PageControl1(), &QTabWidget::currentChanged, m_panel.get(),
                      &hvx::ResultsPanel::pageChanged);

@@ -1,7 +1,7 @@
 // The status window: how it looks, where it sits, that it never blocks, and that a click on its
 // free surface hides it while the message it shows survives hiding.
 
-#include <app/uSplashScreen.h>
+#include <app/StatusWindow.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -10,7 +10,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using hvx::TfrmSplashScreen;
+using hvx::StatusWindow;
 
 namespace {
 
@@ -47,7 +47,7 @@ private slots:
 void StatusWindowTest::window()
 {
     QMainWindow owner;
-    TfrmSplashScreen status(&owner);
+    StatusWindow status(&owner);
     QCOMPARE(status.objectName(), u"frmSplashScreen"_s);
     QCOMPARE(status.windowTitle(), u"HVX-SplashScreen"_s);
     QVERIFY(status.isWindow());
@@ -79,7 +79,7 @@ void StatusWindowTest::contents()
     QFETCH(QPoint, position);
     QFETCH(int, pixelSize);
 
-    TfrmSplashScreen status;
+    StatusWindow status;
     const auto* label = status.findChild<QLabel*>(name);
     QVERIFY(label);
     QCOMPARE(label->text(), text);
@@ -90,7 +90,7 @@ void StatusWindowTest::contents()
 
 void StatusWindowTest::logo()
 {
-    TfrmSplashScreen status;
+    StatusWindow status;
     const QLabel* image = status.Image1();
     QCOMPARE(image->objectName(), u"Image1"_s);
     QCOMPARE(image->pos() - status.contentsRect().topLeft(), QPoint(15, 15));
@@ -105,7 +105,7 @@ void StatusWindowTest::createdHiddenAndNeverModal()
     QMainWindow owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    TfrmSplashScreen status(&owner);
+    StatusWindow status(&owner);
     QVERIFY(!status.isVisible());
 
     status.show();
@@ -138,7 +138,7 @@ void StatusWindowTest::clicks()
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, hides);
 
-    TfrmSplashScreen status;
+    StatusWindow status;
     status.setMessage(u"The page is loading..."_s);
     status.show();
     QVERIFY(QTest::qWaitForWindowExposed(&status));
@@ -163,7 +163,7 @@ void StatusWindowTest::clicks()
 
 void StatusWindowTest::messageSetWhileHidden()
 {
-    TfrmSplashScreen status;
+    StatusWindow status;
     status.show();
     QVERIFY(QTest::qWaitForWindowExposed(&status));
     status.hide();

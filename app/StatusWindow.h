@@ -14,15 +14,15 @@ class QLabel;
 
 namespace hvx {
 
-class TfrmSplashScreen final : public QWidget {
+class StatusWindow final : public QWidget {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TfrmSplashScreen)
+    Q_DISABLE_COPY_MOVE(StatusWindow)
 
 public:
     // `owner`: the main window; the status window stays a window of its own above it and is
     // destroyed with it. Created hidden.
-    explicit TfrmSplashScreen(QWidget* owner = nullptr);
-    ~TfrmSplashScreen() override;
+    explicit StatusWindow(QWidget* owner = nullptr);
+    ~StatusWindow() override;
 
     // The message line (lblMessages); it stays until the next call.
     void setMessage(const QString& message);

@@ -1,4 +1,4 @@
-#include <app/uSplashScreen.h>
+#include <app/StatusWindow.h>
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -47,7 +47,7 @@ void placeInClient(QWidget* child, QPoint clientPos)
 
 } // namespace
 
-TfrmSplashScreen::TfrmSplashScreen(QWidget* owner)
+StatusWindow::StatusWindow(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(u"frmSplashScreen"_s);
@@ -91,44 +91,44 @@ TfrmSplashScreen::TfrmSplashScreen(QWidget* owner)
                  .topLeft());
 }
 
-TfrmSplashScreen::~TfrmSplashScreen() = default;
+StatusWindow::~StatusWindow() = default;
 
-void TfrmSplashScreen::setMessage(const QString& message)
+void StatusWindow::setMessage(const QString& message)
 {
     m_lblMessages->setText(message);
     fitMessage();
 }
 
-void TfrmSplashScreen::fitMessage()
+void StatusWindow::fitMessage()
 {
     // As tall as its lines, so the rest of the surface stays free to click the window away.
     const int room = ClientSize.height() - 91 - 8;
     m_lblMessages->setFixedHeight(std::min(room, m_lblMessages->heightForWidth(m_lblMessages->width())));
 }
 
-QString TfrmSplashScreen::message() const
+QString StatusWindow::message() const
 {
     return m_lblMessages->text();
 }
 
-void TfrmSplashScreen::FormClick()
+void StatusWindow::FormClick()
 {
     hide();
 }
 
-bool TfrmSplashScreen::isFreeSurface(const QPoint& pos) const
+bool StatusWindow::isFreeSurface(const QPoint& pos) const
 {
     return rect().contains(pos) && childAt(pos) == nullptr;
 }
 
-void TfrmSplashScreen::mousePressEvent(QMouseEvent* event)
+void StatusWindow::mousePressEvent(QMouseEvent* event)
 {
     // Labels pass their presses on to us; only a press on the bare surface starts a click.
     m_pressedOnSurface = event->button() == Qt::LeftButton && isFreeSurface(event->position().toPoint());
     event->accept();
 }
 
-void TfrmSplashScreen::mouseReleaseEvent(QMouseEvent* event)
+void StatusWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click =
         m_pressedOnSurface && event->button() == Qt::LeftButton && isFreeSurface(event->position().toPoint());
@@ -138,7 +138,7 @@ void TfrmSplashScreen::mouseReleaseEvent(QMouseEvent* event)
         FormClick();
 }
 
-void TfrmSplashScreen::paintEvent(QPaintEvent* event)
+void StatusWindow::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event)
     QPainter painter(this);
