@@ -5,6 +5,7 @@
 #include <browser/uNoPixBrowser.h>
 #include <web/WBFuncs.h>
 
+#include <QAction>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
@@ -22,7 +23,12 @@ AppearancePanel::AppearancePanel(QMainWindow& window, const MainWindowLayout& co
                                  BrowserGetter browser, SettingsSaver saveSettings, QObject* parent)
     : QObject(parent), m_window(window), m_controls(controls), m_styles(styles),
       m_browser(std::move(browser)), m_saveSettings(std::move(saveSettings))
-{}
+{
+    connect(controls.tbSplitScreen(), &QToolButton::clicked, this, &AppearancePanel::splitScreenClicked);
+    connect(controls.Interface1(), &QMenu::aboutToShow, this, &AppearancePanel::rebuildStyleList);
+    connect(controls.Addressbar1(), &QAction::triggered, this, &AppearancePanel::toggleAddressBar);
+    connect(controls.NavigationBar1(), &QAction::triggered, this, &AppearancePanel::toggleNavigationBar);
+}
 
 AppearancePanel::~AppearancePanel() = default;
 

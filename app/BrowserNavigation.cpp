@@ -2,6 +2,7 @@
 
 #include <app/ErrorReport.h>
 #include <app/MainWindowLayout.h>
+#include <app/StartPage.h>
 #include <browser/uNoPixBrowser.h>
 #include <platform/FloatingPoint.h>
 #include <web/WBFuncs.h>
@@ -12,6 +13,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -39,6 +41,7 @@ BrowserNavigation::BrowserNavigation(const MainWindowLayout& controls, TNoPixWeb
                                      QObject* parent)
     : QObject(parent), m_controls(controls), m_browser(browser), m_sites(std::move(sites))
 {
+    connectControls();
     connectBrowser();
     m_controls.edURL()->installEventFilter(this);
 }
@@ -50,6 +53,44 @@ bool BrowserNavigation::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void BrowserNavigation::connectControls()
+{
+    const MainWindowLayout& c = m_controls;
+    connect(c.btnGo(), &QPushButton::clicked, this, &BrowserNavigation::go);
+    connect(c.edURL(), &QLineEdit::returnPressed, this, &BrowserNavigation::go);
+    connect(c.ToolbtnBack(), &QToolButton::clicked, this, &BrowserNavigation::back);
+    connect(c.ToolBtnForward(), &QToolButton::clicked, this, &BrowserNavigation::forward);
+    connect(c.ToolBtnStop(), &QToolButton::clicked, this, &BrowserNavigation::stop);
+    connect(c.ToolBtnRefresh(), &QToolButton::clicked, this, &BrowserNavigation::refresh);
+    connect(c.ToolBtnHome(), &QToolButton::clicked, this, &BrowserNavigation::showStartPage);
+    connect(c.HVXStartPage1(), &QAction::triggered, this, &BrowserNavigation::showStartPage);
+    connect(c.ToolbtnHVX(), &QToolButton::clicked, this, &BrowserNavigation::openSampleSearch);
+    connect(c.btnPix(), &QToolButton::clicked, this, &BrowserNavigation::toggleImages);
+    connect(c.PageControl()->tabBar(), &QWidget::customContextMenuRequested, this,
+            &BrowserNavigation::showTabMenu);
+    connect(c.Goto1(), &QAction::triggered, this, &BrowserNavigation::openGoToAddress);
+    connect(c.Getsupport1(), &QAction::triggered, this, &BrowserNavigation::openSupportPage);
+    connect(c.VisitHVXonline1(), &QAction::triggered, this, &BrowserNavigation::openProductHomePage);
+}
+
+void BrowserNavigation::showStartPage()
+{
+    ShowStartPage(m_browser, m_controls.edURL(), m_sites);
+}
+
+void BrowserNavigation::toggleImages()
+{
+    try {
+        m_browser.SetImageEnabled(!m_browser.ImageEnabled());
+    } catch (const std::exception& error) {
+        ReportError(m_controls.edURL()->window(), error);
+    }
+    // Without a page nothing changed: the caption and the pressed look follow the actual state.
+    const bool imagesOn = m_browser.ImageEnabled();
+    m_controls.btnPix()->setText(imagesOn ? u"Pix"_s : u"No Pix"_s);
+    m_controls.btnPix()->setChecked(!imagesOn);
 }
 
 void BrowserNavigation::connectBrowser()

@@ -37,6 +37,11 @@ public:
     void openGoToAddress();
     void openSupportPage();
     void openProductHomePage();
+    // Shows the start page (Home, and File > Go to Start Page).
+    void showStartPage();
+    // The image switch (Pix): pictures on or off, the button's caption and look following the
+    // browser's actual state.
+    void toggleImages();
     // A right click on a tab of the browser page control: selects it and offers the tab menu.
     void showTabMenu(const QPoint& position);
 
@@ -45,6 +50,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void connectControls();
     void connectBrowser();
     void beforeNavigate();
     void commandStateChanged(int command, bool enabled);

@@ -5,6 +5,7 @@
 #include <app/ResultsPanel.h>
 #include <app/uHarvexa2.h>
 #include <app/StatusWindow.h>
+#include <browser/AuthenticationCache.h>
 #include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
 #include <browser/uNoPixBrowser.h>
@@ -53,12 +54,28 @@ CapturePanel::CapturePanel(TfrmMyBrowser& window, ResultsPanel& results, Sites s
             warnJournalFailed(error.message());
         }
     });
+    connectControls();
 }
 
 CapturePanel::~CapturePanel() = default;
 
+void CapturePanel::connectControls()
+{
+    const MainWindowLayout& c = m_window.controls();
+    connect(c.btnCapture(), &QToolButton::clicked, this, &CapturePanel::btnCaptureClick);
+    for (QAction* entry : c.pauseEntries())
+        connect(entry, &QAction::triggered, this, [this, entry] { choosePause(entry); });
+    // Stored when the user flips it, not when the stored value is applied.
+    connect(c.VisitListingPages(), &QAction::triggered, this, [this] { m_window.SetInterfaceAndWidth(); });
+    connect(c.Clearinternetcookies1(), &QAction::triggered, this, [this] {
+        if (m_browser)
+            ClearAuthenticationCache(m_browser);
+    });
+}
+
 void CapturePanel::attachBrowser(TNoPixWebBrowser& browser)
 {
+    m_browser = &browser;
     m_run.reset();
     m_listingVisit.reset();
     m_listingReader = std::make_unique<BrowserListingPageReader>(*browser.page()->profile());
@@ -194,19 +211,17 @@ void CapturePanel::runFinished(const CaptureOutcome& outcome)
     }
 }
 
-void CapturePanel::N0second1Click(QAction* entry)
+void CapturePanel::choosePause(QAction* entry)
 {
     bool ok = false;
-    const QString hint = entry->statusTip();
-    const uint seconds = hint.toUInt(&ok);
+    const uint seconds = entry->data().toUInt(&ok);
     if (!ok || seconds > 255)
         return;
     m_timerSeconds = quint8(seconds);
-    const QString written = QString::number(seconds);
     const MainWindowLayout& controls = m_window.controls();
     for (QAction* other : controls.pauseEntries())
-        other->setChecked(other->statusTip() == written);
-    controls.btnTimer()->setText(u"Timer ("_s + hint + u"\")"_s);
+        other->setChecked(other == entry);
+    controls.btnTimer()->setText(u"Timer (%1\")"_s.arg(seconds));
     m_window.SetInterfaceAndWidth();
 }
 

@@ -40,10 +40,10 @@ public:
     // A press of btnCapture: starts a run on the page the browser shows and returns at once, or
     // stops the run under way.
     void btnCaptureClick();
-    // A pause entry of PopTimer was chosen: its hint (the seconds) becomes TimerSeconds, only that
-    // entry is checked and the Timer button reads Timer (5"). A hint that is not a number changes
-    // nothing.
-    void N0second1Click(QAction* entry);
+    // A pause entry of the Timer menu was chosen: its seconds (the entry's data) become
+    // TimerSeconds, only that entry is checked and the Timer button reads Timer (5"). An entry
+    // without a number changes nothing.
+    void choosePause(QAction* entry);
 
     bool isRunning() const;
     // The run, once a browser is attached.
@@ -71,6 +71,7 @@ public:
     void keepPage(const CapturedPage& page) override;
 
 private:
+    void connectControls();
     void showStatus(const QString& message);
     void runFinished(const CaptureOutcome& outcome);
     void warnJournalFailed(const QString& reason);
@@ -78,6 +79,7 @@ private:
 
     TfrmMyBrowser& m_window;
     ResultsPanel& m_results;
+    TNoPixWebBrowser* m_browser = nullptr;
     Sites m_sites;
     SessionJournal m_journal;
     std::unique_ptr<BrowserLoadingPage> m_page;

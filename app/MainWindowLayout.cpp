@@ -190,6 +190,8 @@ void MainWindowLayout::buildPopups(QMainWindow& window)
         QAction* entry = addEntry(m_PopTimer, QString::fromUtf16(pause.name),
                                   QString::fromUtf16(pause.caption), QString::fromUtf16(pause.seconds));
         entry->setCheckable(true);
+        // The seconds the entry stands for; the hint shows them too, but is only a text.
+        entry->setData(QString::fromUtf16(pause.seconds).toUInt());
         m_pauseEntries.append(entry);
     }
     m_PopTimer->addSeparator();

@@ -8,11 +8,13 @@
 #include <platform/Pumping.h>
 #include <platform/WorkingSet.h>
 
+#include <QAction>
 #include <QHeaderView>
 #include <QListView>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 #include <exception>
 
@@ -51,6 +53,21 @@ ResultsPanel::ResultsPanel(const MainWindowLayout& controls, QWidget* dialogPare
     m_controls.sgExcel()->horizontalHeader()->setResizeContentsPrecision(SizingRows);
     connect(m_results, &ResultsTable::linesAppended, this, &ResultsPanel::writeCountCaption);
     connect(m_results, &ResultsTable::cleared, this, &ResultsPanel::writeCountCaption);
+    connectControls();
+}
+
+void ResultsPanel::connectControls()
+{
+    const MainWindowLayout& c = m_controls;
+    connect(c.ToolButton6(), &QToolButton::clicked, this, &ResultsPanel::removeDuplicates);
+    connect(c.Removeduplicates1(), &QAction::triggered, this, &ResultsPanel::removeDuplicates);
+    connect(c.ToolButton7(), &QToolButton::clicked, this, &ResultsPanel::clearAll);
+    connect(c.Emptydatagrid1(), &QAction::triggered, this, &ResultsPanel::clearAll);
+    connect(c.ToolButton2(), &QToolButton::clicked, this, &ResultsPanel::saveCsv);
+    connect(c.ToolButton5(), &QToolButton::clicked, this, &ResultsPanel::saveWorkbook);
+    connect(c.PageControl1(), &QTabWidget::currentChanged, this, &ResultsPanel::pageChanged);
+    // Stored when the user flips it, not when the stored value is applied.
+    connect(c.CsvColumnNames(), &QAction::triggered, this, &ResultsPanel::settingsChanged);
 }
 
 ResultsPanel::~ResultsPanel() = default;

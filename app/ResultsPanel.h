@@ -57,7 +57,12 @@ public:
     // Asks for a file name and saves the grid as a workbook, with progress in the status window.
     void saveWorkbook();
 
+signals:
+    // The user changed a kept setting of the panel (the CSV column names).
+    void settingsChanged();
+
 private:
+    void connectControls();
     void refreshGrid();
     void sizeGridColumns();
 

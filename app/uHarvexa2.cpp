@@ -100,10 +100,8 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent)
     m_inputFilter = std::make_unique<InputFilter>(
         [self]() -> TNoPixWebBrowser* { return self ? self->m_Webbrowser1 : nullptr; },
         [self] { return self && self->m_controls->chkDisablePopupMenu()->isChecked(); },
-        [self] {
-            if (self)
-                self->DuplicateTab1Click();
-        });
+        // There is only ever the one browser: Ctrl+N duplicates nothing.
+        [] {});
     connectCommands();
 
     // Centred, so that leaving the maximised state puts the window somewhere sensible.
@@ -153,7 +151,7 @@ void TfrmMyBrowser::FormCreate()
         // The settings keep their defaults; start-up goes on.
         qWarning("settings not read: %s", error.what());
     }
-    HVXStartPage1Click();
+    m_navigation->showStartPage();
     m_capturePanel->offerInterruptedCaptures();
 }
 
@@ -165,14 +163,13 @@ void TfrmMyBrowser::createBrowser()
     m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_Webbrowser1, m_sites);
     m_Webbrowser1->SetSilent(true);
     m_capturePanel->attachBrowser(*m_Webbrowser1);
-    connect(m_Webbrowser1, &TNoPixWebBrowser::ProgressChange, this,
-            &TfrmMyBrowser::WebBrowser11ProgressChange);
-    connect(m_Webbrowser1, &TNoPixWebBrowser::TitleChange, this, &TfrmMyBrowser::WebBrowser11TitleChange);
-    connect(m_Webbrowser1, &TNoPixWebBrowser::StatusTextChange, this,
-            &TfrmMyBrowser::WebBrowser11StatusTextChange);
+    AppearancePanel* appearance = m_appearance.get();
+    connect(m_Webbrowser1, &TNoPixWebBrowser::ProgressChange, appearance, &AppearancePanel::progressChanged);
+    connect(m_Webbrowser1, &TNoPixWebBrowser::TitleChange, appearance, &AppearancePanel::titleChanged);
+    connect(m_Webbrowser1, &TNoPixWebBrowser::StatusTextChange, appearance, &AppearancePanel::statusTextChanged);
     // The zone panel follows the page: its icon and name are looked up again after each download.
-    connect(m_Webbrowser1, &TNoPixWebBrowser::DownloadComplete, this, &TfrmMyBrowser::StatusBar1DrawPanel);
-    connect(m_Webbrowser1, &TNoPixWebBrowser::NavigateComplete2, this, &TfrmMyBrowser::StatusBar1DrawPanel);
+    connect(m_Webbrowser1, &TNoPixWebBrowser::DownloadComplete, appearance, &AppearancePanel::refreshZone);
+    connect(m_Webbrowser1, &TNoPixWebBrowser::NavigateComplete2, appearance, &AppearancePanel::refreshZone);
     m_Webbrowser1->show();
 }
 
@@ -186,17 +183,12 @@ void TfrmMyBrowser::showEvent(QShowEvent* event)
 void TfrmMyBrowser::FormShow()
 {
     SetFpuControlWord(0x1332);
-    FormResize();
+    m_appearance->windowResized();
 }
 
 void TfrmMyBrowser::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    FormResize();
-}
-
-void TfrmMyBrowser::FormResize()
-{
     m_appearance->windowResized();
 }
 
@@ -228,217 +220,16 @@ bool TfrmMyBrowser::FormCloseQuery()
 
 void TfrmMyBrowser::connectCommands()
 {
+    // Each panel connects its own controls; what is left belongs to the window itself.
     const MainWindowLayout& c = *m_controls;
-
-    connect(c.btnCapture(), &QToolButton::clicked, this, &TfrmMyBrowser::btnCaptureClick);
-    connect(c.btnTimer(), &QToolButton::clicked, this, &TfrmMyBrowser::btnTimerClick);
-    for (QAction* entry : c.pauseEntries())
-        connect(entry, &QAction::triggered, this, [this, entry] { N0second1Click(entry); });
-    connect(c.Clearinternetcookies1(), &QAction::triggered, this, &TfrmMyBrowser::Clearinternetcookies1Click);
-
-    connect(c.ToolButton6(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolButton6Click);
-    connect(c.Removeduplicates1(), &QAction::triggered, this, &TfrmMyBrowser::ToolButton6Click);
-    connect(c.ToolButton7(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolButton7Click);
-    connect(c.Emptydatagrid1(), &QAction::triggered, this, &TfrmMyBrowser::ToolButton7Click);
-    connect(c.ToolButton2(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolButton2Click);
-    // Switches are stored when the user flips them (not when the stored values are applied).
-    connect(c.CsvColumnNames(), &QAction::triggered, this, [this] { SetInterfaceAndWidth(); });
-    connect(c.VisitListingPages(), &QAction::triggered, this, [this] { SetInterfaceAndWidth(); });
-    connect(c.ToolButton5(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolButton5Click);
-    connect(c.PageControl1(), &QTabWidget::currentChanged, this, &TfrmMyBrowser::PageControl1Change);
-
-    connect(c.btnGo(), &QPushButton::clicked, this, &TfrmMyBrowser::btnGoClick);
-    connect(c.edURL(), &QLineEdit::returnPressed, this, &TfrmMyBrowser::btnGoClick);
-    connect(c.ToolbtnBack(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolbtnBackClick);
-    connect(c.ToolBtnForward(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolBtnForwardClick);
-    connect(c.ToolBtnStop(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolBtnStopClick);
-    connect(c.ToolBtnRefresh(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolBtnRefreshClick);
-    connect(c.ToolBtnHome(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolBtnHomeClick);
-    connect(c.ToolbtnHVX(), &QToolButton::clicked, this, &TfrmMyBrowser::ToolbtnHVXClick);
-    connect(c.btnPix(), &QToolButton::clicked, this, &TfrmMyBrowser::btnPixClick);
-    connect(c.PageControl()->tabBar(), &QWidget::customContextMenuRequested, this,
-            &TfrmMyBrowser::PageControlMouseDown);
-    connect(c.CloseTab1(), &QAction::triggered, this, &TfrmMyBrowser::CloseTab1Click);
-    connect(c.DuplicateTab1(), &QAction::triggered, this, &TfrmMyBrowser::DuplicateTab1Click);
-
-    connect(c.tbSplitScreen(), &QToolButton::clicked, this, &TfrmMyBrowser::tbSplitScreenClick);
-    connect(c.Interface1(), &QMenu::aboutToShow, this, &TfrmMyBrowser::Interface1Click);
-    connect(c.Addressbar1(), &QAction::triggered, this, &TfrmMyBrowser::Addressbar1Click);
-    connect(c.NavigationBar1(), &QAction::triggered, this, &TfrmMyBrowser::NavigationBar1Click);
-
-    connect(c.HVXStartPage1(), &QAction::triggered, this, &TfrmMyBrowser::HVXStartPage1Click);
-    connect(c.Goto1(), &QAction::triggered, this, &TfrmMyBrowser::Goto1Click);
-    connect(c.Exit1(), &QAction::triggered, this, &TfrmMyBrowser::Exit1Click);
-    connect(c.Getsupport1(), &QAction::triggered, this, &TfrmMyBrowser::Getsupport1Click);
-    connect(c.VisitHVXonline1(), &QAction::triggered, this, &TfrmMyBrowser::VisitHVXonline1Click);
-    connect(c.AboutHVX1(), &QAction::triggered, this, &TfrmMyBrowser::N9Click);
-}
-
-void TfrmMyBrowser::btnCaptureClick()
-{
-    m_capturePanel->btnCaptureClick();
-}
-
-void TfrmMyBrowser::btnTimerClick()
-{
-    // The face of the timer button does nothing: the pause is chosen from its menu.
-}
-
-void TfrmMyBrowser::N0second1Click(QAction* entry)
-{
-    m_capturePanel->N0second1Click(entry);
-}
-
-void TfrmMyBrowser::Clearinternetcookies1Click()
-{
-    ClearAuthenticationCache(m_Webbrowser1);
+    connect(c.Exit1(), &QAction::triggered, this, &QWidget::close);
+    connect(c.AboutHVX1(), &QAction::triggered, this, &TfrmMyBrowser::showAbout);
+    connect(m_resultsPanel.get(), &ResultsPanel::settingsChanged, this, &TfrmMyBrowser::SetInterfaceAndWidth);
 }
 
 ResultsTable& TfrmMyBrowser::results()
 {
     return m_resultsPanel->results();
-}
-
-void TfrmMyBrowser::ToolButton6Click()
-{
-    m_resultsPanel->removeDuplicates();
-}
-
-void TfrmMyBrowser::ToolButton7Click()
-{
-    m_resultsPanel->clearAll();
-}
-
-void TfrmMyBrowser::ToolButton2Click()
-{
-    m_resultsPanel->saveCsv();
-}
-
-void TfrmMyBrowser::ToolButton5Click()
-{
-    m_resultsPanel->saveWorkbook();
-}
-
-void TfrmMyBrowser::PageControl1Change(int index)
-{
-    m_resultsPanel->pageChanged(index);
-}
-
-void TfrmMyBrowser::btnGoClick()
-{
-    if (m_navigation)
-        m_navigation->go();
-}
-
-void TfrmMyBrowser::ToolbtnBackClick()
-{
-    if (m_navigation)
-        m_navigation->back();
-}
-
-void TfrmMyBrowser::ToolBtnForwardClick()
-{
-    if (m_navigation)
-        m_navigation->forward();
-}
-
-void TfrmMyBrowser::ToolBtnStopClick()
-{
-    if (m_navigation)
-        m_navigation->stop();
-}
-
-void TfrmMyBrowser::ToolBtnRefreshClick()
-{
-    if (m_navigation)
-        m_navigation->refresh();
-}
-
-void TfrmMyBrowser::ToolBtnHomeClick()
-{
-    HVXStartPage1Click();
-}
-
-void TfrmMyBrowser::ToolbtnHVXClick()
-{
-    if (m_navigation)
-        m_navigation->openSampleSearch();
-}
-
-void TfrmMyBrowser::btnPixClick()
-{
-    if (!m_Webbrowser1)
-        return;
-    try {
-        m_Webbrowser1->SetImageEnabled(!m_Webbrowser1->ImageEnabled());
-    } catch (const std::exception& error) {
-        ReportError(this, error);
-    }
-    // Without a page nothing changed: the caption and the pressed look follow the actual state.
-    const bool imagesOn = m_Webbrowser1->ImageEnabled();
-    m_controls->btnPix()->setText(imagesOn ? u"Pix"_s : u"No Pix"_s);
-    m_controls->btnPix()->setChecked(!imagesOn);
-}
-
-void TfrmMyBrowser::PageControlMouseDown(const QPoint& pos)
-{
-    if (m_navigation)
-        m_navigation->showTabMenu(pos);
-}
-
-void TfrmMyBrowser::CloseTab1Click()
-{
-    // Only the first page holds a browser, and it can never be closed: the entry stays disabled.
-}
-
-void TfrmMyBrowser::DuplicateTab1Click()
-{
-    // Duplicating a tab has no action: there is only ever the one browser.
-}
-
-void TfrmMyBrowser::tbSplitScreenClick()
-{
-    m_appearance->splitScreenClicked();
-}
-
-void TfrmMyBrowser::Interface1Click()
-{
-    m_appearance->rebuildStyleList();
-}
-
-void TfrmMyBrowser::TestClick(const QString& styleName)
-{
-    m_appearance->chooseStyle(styleName);
-}
-
-void TfrmMyBrowser::Addressbar1Click()
-{
-    m_appearance->toggleAddressBar();
-}
-
-void TfrmMyBrowser::NavigationBar1Click()
-{
-    m_appearance->toggleNavigationBar();
-}
-
-void TfrmMyBrowser::WebBrowser11ProgressChange(int progress, int progressMax)
-{
-    m_appearance->progressChanged(progress, progressMax);
-}
-
-void TfrmMyBrowser::WebBrowser11TitleChange(const QString& text)
-{
-    m_appearance->titleChanged(text);
-}
-
-void TfrmMyBrowser::WebBrowser11StatusTextChange(const QString& text)
-{
-    m_appearance->statusTextChanged(text);
-}
-
-void TfrmMyBrowser::StatusBar1DrawPanel()
-{
-    m_appearance->refreshZone();
 }
 
 void TfrmMyBrowser::ReadInterfaceAndWidth()
@@ -461,37 +252,7 @@ void TfrmMyBrowser::SaveSplitter()
     m_settings->SaveSplitter();
 }
 
-void TfrmMyBrowser::HVXStartPage1Click()
-{
-    if (m_Webbrowser1)
-        ShowStartPage(*m_Webbrowser1, m_controls->edURL(), m_sites);
-}
-
-void TfrmMyBrowser::Goto1Click()
-{
-    if (m_navigation)
-        m_navigation->openGoToAddress();
-}
-
-void TfrmMyBrowser::Exit1Click()
-{
-    // Closing runs the window's close sequence, the same as its close box.
-    close();
-}
-
-void TfrmMyBrowser::Getsupport1Click()
-{
-    if (m_navigation)
-        m_navigation->openSupportPage();
-}
-
-void TfrmMyBrowser::VisitHVXonline1Click()
-{
-    if (m_navigation)
-        m_navigation->openProductHomePage();
-}
-
-void TfrmMyBrowser::N9Click()
+void TfrmMyBrowser::showAbout()
 {
     const QString text = texts::ApplicationTitle + u"\r"_s + u"Developed by the HVX Team\r"_s +
                          m_sites.productHost() + u"\r"_s + QString(36, u'-') + u"\r"_s + u"HVX "_s +

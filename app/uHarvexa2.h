@@ -1,9 +1,9 @@
 #pragma once
 
 // Harvexa's main window: a small browser with a results panel. The window lays out its controls
-// (MainWindowLayout) and routes every command to a handler named after the control or menu entry
-// that raises it. Each handler hands its work to the class that owns that behaviour; the handlers
-// whose behaviour is still to come are empty.
+// (MainWindowLayout) and joins the panels that own them: navigation, results, capture and
+// appearance each connect their own controls. The window keeps the start-up and close sequences,
+// the stored settings and the About box.
 
 #include <app/Sites.h>
 
@@ -67,54 +67,8 @@ public:
     void RestoreSplitter();
     void SaveSplitter();
 
-public slots:
-    // Capture tool bar and timer menu.
-    void btnCaptureClick();
-    void btnTimerClick();
-    void N0second1Click(QAction* entry);
-    void Clearinternetcookies1Click();
-
-    // Results panel and the "Data" menu.
-    void ToolButton6Click();
-    void ToolButton7Click();
-    void ToolButton2Click();
-    void ToolButton5Click();
-    void PageControl1Change(int index);
-
-    // Address bar, navigation tool bar and browser tabs.
-    void btnGoClick();
-    void ToolbtnBackClick();
-    void ToolBtnForwardClick();
-    void ToolBtnStopClick();
-    void ToolBtnRefreshClick();
-    void ToolBtnHomeClick();
-    void ToolbtnHVXClick();
-    void btnPixClick();
-    void PageControlMouseDown(const QPoint& pos);
-    void CloseTab1Click();
-    void DuplicateTab1Click();
-
-    // Appearance.
-    void tbSplitScreenClick();
-    void Interface1Click();
-    void TestClick(const QString& styleName);
-    void Addressbar1Click();
-    void NavigationBar1Click();
-    void FormResize();
-
-    // Browser events shown in the status bar and the title.
-    void WebBrowser11ProgressChange(int progress, int progressMax);
-    void WebBrowser11TitleChange(const QString& text);
-    void WebBrowser11StatusTextChange(const QString& text);
-    void StatusBar1DrawPanel();
-
-    // Main menu.
-    void HVXStartPage1Click();
-    void Goto1Click();
-    void Exit1Click();
-    void Getsupport1Click();
-    void VisitHVXonline1Click();
-    void N9Click();
+    // The About box.
+    void showAbout();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -219,14 +219,15 @@ void BrowserWindowTest::siteCommands()
 void BrowserWindowTest::tabMenu()
 {
     QTabBar* tabs = controls().PageControl()->tabBar();
-    m_window->PageControlMouseDown(tabs->tabRect(0).center());
+    // As a right click on the tab bar asks for it.
+    emit tabs->customContextMenuRequested(tabs->tabRect(0).center());
     QTRY_VERIFY(controls().PCPopup()->isVisible());
     QVERIFY(!controls().CloseTab1()->isEnabled());
     QVERIFY(controls().DuplicateTab1()->isEnabled());
     controls().PCPopup()->hide();
 
     // Outside any tab: no menu.
-    m_window->PageControlMouseDown(QPoint(tabs->width() + 50, 5));
+    emit tabs->customContextMenuRequested(QPoint(tabs->width() + 50, 5));
     QTest::qWait(100);
     QVERIFY(!controls().PCPopup()->isVisible());
 }

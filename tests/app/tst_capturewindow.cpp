@@ -450,16 +450,14 @@ void CaptureWindowTest::pauseHintThatIsNotANumber()
     QCOMPARE(controls().btnTimer()->text(), u"Timer (30\")"_s);
 
     QAction odd(u"Soon"_s);
-    odd.setStatusTip(u"soon"_s);
-    m_window->N0second1Click(&odd);
+    odd.setData(u"soon"_s);
+    m_window->capturePanel().choosePause(&odd);
     QCOMPARE(m_window->capturePanel().TimerSeconds(), 30);
     QCOMPARE(controls().btnTimer()->text(), u"Timer (30\")"_s);
     QVERIFY(thirty->isChecked());
     m_window->capturePanel().setTimerSeconds(0);
 }
 
-// A window capturing the sample site is killed (as by a crash or a power cut) once two pages are in.
-// The next window offers those lines back; Yes puts them in the results, and they stay journaled.
 // With "Visit listing pages" on, each result page's listings are read on their own pages, in the
 // browser's profile: the e-mails go into the results, and the closing message counts a failed page.
 void CaptureWindowTest::visitsListingPagesWhenAsked()
@@ -501,6 +499,8 @@ void CaptureWindowTest::visitsListingPagesWhenAsked()
         m_server->removeRoute(path);
 }
 
+// A window capturing the sample site is killed (as by a crash or a power cut) once two pages are in.
+// The next window offers those lines back; Yes puts them in the results, and they stay journaled.
 void CaptureWindowTest::killedWindowOffersItsLinesBack()
 {
     const QString state = m_dir.filePath(u"killed-state"_s);

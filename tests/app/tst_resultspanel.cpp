@@ -101,8 +101,6 @@ void ResultsPanelTest::init()
     m_controls = std::make_unique<hvx::MainWindowLayout>(*m_window);
     m_status = new hvx::StatusWindow(m_window.get());
     m_panel = std::make_unique<hvx::ResultsPanel>(*m_controls, m_window.get(), [this] { return m_status; });
-    QObject::connect(controls().PageControl1(), &QTabWidget::currentChanged, m_panel.get(),
-                     &hvx::ResultsPanel::pageChanged);
     m_window->resize(1000, 700);
     m_window->show();
 }
