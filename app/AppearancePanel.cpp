@@ -2,7 +2,7 @@
 #include <app/AppearancePanel.h>
 #include <app/MainWindowLayout.h>
 #include <app/StatusBar.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <web/WBFuncs.h>
 
 #include <QAction>
@@ -116,7 +116,7 @@ void AppearancePanel::statusTextChanged(const QString& text)
 
 void AppearancePanel::refreshZone()
 {
-    TNoPixWebBrowser* browser = m_browser();
+    ImageSwitchingBrowser* browser = m_browser();
     TStatusBar* bar = m_controls.StatusBar1();
     if (!browser) {
         bar->setZone(QIcon(), bar->panelText(TStatusBar::ZoneNamePanel));

@@ -15,14 +15,14 @@ namespace hvx {
 
 class MainWindowLayout;
 class StyleEngine;
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 
 class AppearancePanel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppearancePanel)
 
 public:
-    using BrowserGetter = std::function<TNoPixWebBrowser*()>;
+    using BrowserGetter = std::function<ImageSwitchingBrowser*()>;
     using SettingsSaver = std::function<void()>;
 
     AppearancePanel(QMainWindow& window, const MainWindowLayout& controls, StyleEngine& styles,

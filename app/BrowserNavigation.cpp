@@ -3,7 +3,7 @@
 #include <app/ErrorReport.h>
 #include <app/MainWindowLayout.h>
 #include <app/StartPage.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <platform/FloatingPoint.h>
 #include <web/WBFuncs.h>
 
@@ -37,7 +37,7 @@ int tagOf(const QWidget* page)
 
 } // namespace
 
-BrowserNavigation::BrowserNavigation(const MainWindowLayout& controls, TNoPixWebBrowser& browser, Sites sites,
+BrowserNavigation::BrowserNavigation(const MainWindowLayout& controls, ImageSwitchingBrowser& browser, Sites sites,
                                      QObject* parent)
     : QObject(parent), m_controls(controls), m_browser(browser), m_sites(std::move(sites))
 {
@@ -95,10 +95,10 @@ void BrowserNavigation::toggleImages()
 
 void BrowserNavigation::connectBrowser()
 {
-    connect(&m_browser, &TNoPixWebBrowser::BeforeNavigate2, this, &BrowserNavigation::beforeNavigate);
-    connect(&m_browser, &TNoPixWebBrowser::CommandStateChange, this, &BrowserNavigation::commandStateChanged);
-    connect(&m_browser, &TNoPixWebBrowser::NavigateComplete2, this, &BrowserNavigation::navigateComplete);
-    connect(&m_browser, &TNoPixWebBrowser::DownloadComplete, this, &BrowserNavigation::downloadComplete);
+    connect(&m_browser, &ImageSwitchingBrowser::BeforeNavigate2, this, &BrowserNavigation::beforeNavigate);
+    connect(&m_browser, &ImageSwitchingBrowser::CommandStateChange, this, &BrowserNavigation::commandStateChanged);
+    connect(&m_browser, &ImageSwitchingBrowser::NavigateComplete2, this, &BrowserNavigation::navigateComplete);
+    connect(&m_browser, &ImageSwitchingBrowser::DownloadComplete, this, &BrowserNavigation::downloadComplete);
 }
 
 void BrowserNavigation::go()
@@ -169,7 +169,7 @@ void BrowserNavigation::showTabMenu(const QPoint& position)
     pages->setCurrentIndex(index);
     QWidget* page = pages->currentWidget();
     m_controls.CloseTab1()->setEnabled(tagOf(page) != PageWithoutBrowser && index != 0);
-    m_controls.DuplicateTab1()->setEnabled(page && page->findChild<TNoPixWebBrowser*>() != nullptr);
+    m_controls.DuplicateTab1()->setEnabled(page && page->findChild<ImageSwitchingBrowser*>() != nullptr);
     if (tagOf(page) == PageWithoutBrowser)
         return;
     m_controls.PCPopup()->popup(QCursor::pos());

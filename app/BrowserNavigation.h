@@ -14,14 +14,14 @@ class QUrl;
 namespace hvx {
 
 class MainWindowLayout;
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 
 class BrowserNavigation final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrowserNavigation)
 
 public:
-    BrowserNavigation(const MainWindowLayout& controls, TNoPixWebBrowser& browser, Sites sites,
+    BrowserNavigation(const MainWindowLayout& controls, ImageSwitchingBrowser& browser, Sites sites,
                       QObject* parent = nullptr);
 
     // Loads the address typed in the address bar, resolved against the page shown, exactly as
@@ -59,7 +59,7 @@ private:
     void applyPageDisplayOptions();
 
     const MainWindowLayout& m_controls;
-    TNoPixWebBrowser& m_browser;
+    ImageSwitchingBrowser& m_browser;
     Sites m_sites;
 };
 

@@ -2,7 +2,7 @@
 
 #include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <capture/CaptureJournal.h>
 #include <capture/CaptureRun.h>
 #include <capture/CsvPageWriter.h>
@@ -332,7 +332,7 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
     if (searches.isEmpty()) {
         report.say(u"harvexa: every search of this capture into %1 is already done"_s.arg(output));
     } else {
-        TNoPixWebBrowser browser;
+        ImageSwitchingBrowser browser;
         BrowserLoadingPage page(browser);
         OutputHost host(*journal, csv, searchKeys);
         // Declared before the run, which refers to the visit: the run goes first.

@@ -3,12 +3,12 @@
 #include <app/ImageLists.h>
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <app/StatusWindow.h>
 #include <browser/AuthenticationCache.h>
 #include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <capture/ListingDetailsVisit.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
@@ -37,7 +37,7 @@ QString capitalised(const QString& text)
 
 } // namespace
 
-CapturePanel::CapturePanel(TfrmMyBrowser& window, ResultsPanel& results, Sites sites, QString journalFolder)
+CapturePanel::CapturePanel(MainWindow& window, ResultsPanel& results, Sites sites, QString journalFolder)
     : m_window(window), m_results(results), m_sites(std::move(sites)), m_journal(std::move(journalFolder)),
       m_hideStatus(new QTimer(this))
 {
@@ -73,7 +73,7 @@ void CapturePanel::connectControls()
     });
 }
 
-void CapturePanel::attachBrowser(TNoPixWebBrowser& browser)
+void CapturePanel::attachBrowser(ImageSwitchingBrowser& browser)
 {
     m_browser = &browser;
     m_run.reset();
@@ -195,7 +195,7 @@ void CapturePanel::runFinished(const CaptureOutcome& outcome)
         showStatus(StoppedMessage(outcome.lines));
         m_hideStatus->start(StoppedMessageMs);
         // Leaving the directory's page is a courtesy of the product site; the run is already over.
-        if (TNoPixWebBrowser* browser = m_window.GetCurrentWB())
+        if (ImageSwitchingBrowser* browser = m_window.GetCurrentWB())
             browser->Navigate(m_sites.productAddress(StopNoticePath.toString()));
         break;
     case CaptureOutcome::End::Blocked:

@@ -22,8 +22,8 @@ class BrowserListingPageReader;
 class BrowserLoadingPage;
 class ListingDetailsVisit;
 class ResultsPanel;
-class TfrmMyBrowser;
-class TNoPixWebBrowser;
+class MainWindow;
+class ImageSwitchingBrowser;
 
 class CapturePanel final : public QObject, public CaptureHost {
     Q_OBJECT
@@ -31,11 +31,11 @@ class CapturePanel final : public QObject, public CaptureHost {
 
 public:
     // `journalFolder`: where the journal lives; the default folder when empty.
-    CapturePanel(TfrmMyBrowser& window, ResultsPanel& results, Sites sites, QString journalFolder = {});
+    CapturePanel(MainWindow& window, ResultsPanel& results, Sites sites, QString journalFolder = {});
     ~CapturePanel() override;
 
     // The browser the captures read; a capture can start once it is there.
-    void attachBrowser(TNoPixWebBrowser& browser);
+    void attachBrowser(ImageSwitchingBrowser& browser);
 
     // A press of btnCapture: starts a run on the page the browser shows and returns at once, or
     // stops the run under way.
@@ -77,9 +77,9 @@ private:
     void warnJournalFailed(const QString& reason);
     void setRunningLook(bool running);
 
-    TfrmMyBrowser& m_window;
+    MainWindow& m_window;
     ResultsPanel& m_results;
-    TNoPixWebBrowser* m_browser = nullptr;
+    ImageSwitchingBrowser* m_browser = nullptr;
     Sites m_sites;
     SessionJournal m_journal;
     std::unique_ptr<BrowserLoadingPage> m_page;

@@ -4,7 +4,7 @@
 #include <app/Sites.h>
 #include <browser/HtmlDecoding.h>
 #include <browser/uAddHTML.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QFile>
 #include <QLineEdit>
@@ -62,7 +62,7 @@ QString BuildStartPage(const Sites& sites, const QString& templatePath)
     return page;
 }
 
-bool ShowStartPage(TNoPixWebBrowser& browser, QLineEdit* addressBox, const Sites& sites)
+bool ShowStartPage(ImageSwitchingBrowser& browser, QLineEdit* addressBox, const Sites& sites)
 {
     // The page is a courtesy: whatever goes wrong, the program carries on without it.
     try {

@@ -11,7 +11,7 @@ class QLineEdit;
 namespace hvx {
 
 class Sites;
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 
 // Where the template lives: the raw resource "HOMEPAGE", Windows-1252 text with CR LF line ends.
 inline const QString StartPageTemplate = QStringLiteral(":/HOMEPAGE");
@@ -34,6 +34,6 @@ QString BuildStartPage(const Sites& sites, const QString& templatePath = StartPa
 // browser shows what it showed before, at most an empty page, and the address box keeps its text.
 // True when the page was handed to the browser. Events are delivered while the blank page loads, so
 // the browser or the address box may be destroyed meanwhile; both are guarded.
-bool ShowStartPage(TNoPixWebBrowser& browser, QLineEdit* addressBox, const Sites& sites);
+bool ShowStartPage(ImageSwitchingBrowser& browser, QLineEdit* addressBox, const Sites& sites);
 
 } // namespace hvx

@@ -2,7 +2,7 @@
 // can be checked by eye:  QT_QPA_PLATFORM=offscreen harvexa-windowshot DIR [WIDTHxHEIGHT]
 // writes DIR/harvexa-window.png and DIR/harvexa-status.png.
 
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <app/StatusWindow.h>
 
 #include <QApplication>
@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     }
     const QDir dir(arguments.at(1));
 
-    hvx::TfrmMyBrowser window;
+    hvx::MainWindow window;
     if (arguments.size() > 2) {
         const QRegularExpressionMatch size = QRegularExpression(u"^(\\d+)x(\\d+)$"_s).match(arguments.at(2));
         if (!size.hasMatch()) {

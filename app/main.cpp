@@ -4,7 +4,7 @@
 #include <app/ExtractCommand.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <platform/FloatingPoint.h>
 
 #include <QApplication>
@@ -255,7 +255,7 @@ int runWindow(int argc, char* argv[])
     // The look the program starts in, until the stored one is read.
     hvx::ApplyStartStyle(hvx::ApplicationStyles(), u"Amethyst Kamri"_s);
 
-    hvx::TfrmMyBrowser window(
+    hvx::MainWindow window(
         hvx::Sites::fromEnvironment(parser.value(options.directorySite), parser.value(options.productSite)));
     try {
         window.FormCreate();

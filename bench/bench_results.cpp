@@ -8,7 +8,7 @@
 #include <app/ResultsPanel.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <capture/Export.h>
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>
@@ -137,7 +137,7 @@ void BM_MemoryOfMillionLines(benchmark::State& state)
         const long before = residentKiB();
         {
             hvx::ScopedDialogAnswerer quiet; // the first start's version-mode messages
-            hvx::TfrmMyBrowser window(hvx::Sites(u"http://127.0.0.1:9"_s, u"http://127.0.0.1:9"_s));
+            hvx::MainWindow window(hvx::Sites(u"http://127.0.0.1:9"_s, u"http://127.0.0.1:9"_s));
             window.FormCreate();
             window.results().appendRecords(resultRecords(MillionLines));
             window.controls().PageControl1()->setCurrentWidget(window.controls().tbSaveToExcel());

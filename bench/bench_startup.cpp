@@ -10,7 +10,7 @@
 #include <app/Appearance.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <platform/Dialogs.h>
 
 #include <QApplication>
@@ -53,7 +53,7 @@ int runChild(int argc, char** argv)
     hvx::ScopedDialogAnswerer quiet; // the first start's version-mode messages
     hvx::ApplicationStyles().setStyle(u"Amethyst Kamri"_s);
     ShownReporter reporter;
-    hvx::TfrmMyBrowser window(hvx::Sites(u"http://127.0.0.1:9"_s, productSite));
+    hvx::MainWindow window(hvx::Sites(u"http://127.0.0.1:9"_s, productSite));
     window.installEventFilter(&reporter);
     window.FormCreate();
     std::puts("ready");

@@ -1,6 +1,6 @@
 #include "AuthenticationCache.h"
 
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -8,7 +8,7 @@
 
 namespace hvx {
 
-void ClearAuthenticationCache(TNoPixWebBrowser* browser)
+void ClearAuthenticationCache(ImageSwitchingBrowser* browser)
 {
     if (browser == nullptr || !browser->HasDocument())
         return;

@@ -4,7 +4,7 @@
 
 namespace hvx {
 
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 
 // Deletes every session cookie (one without an expiry date) of the browser's profile: the cookies that
 // carry a site's sign-in and would otherwise last until the program ends. Cookies with an expiry date,
@@ -15,6 +15,6 @@ class TNoPixWebBrowser;
 // The next request of any page already goes without those cookies; the call does not wait for the
 // engine to confirm. Without a browser, or before its first document, nothing happens and nothing is
 // reported.
-void ClearAuthenticationCache(TNoPixWebBrowser* browser);
+void ClearAuthenticationCache(ImageSwitchingBrowser* browser);
 
 } // namespace hvx

@@ -2,7 +2,7 @@
 
 #include <browser/HtmlEngine.h>
 #include <browser/JavaScriptCall.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -51,7 +51,7 @@ QString terminationReason(QWebEnginePage::RenderProcessTerminationStatus status,
 
 } // namespace
 
-BrowserLoadingPage::BrowserLoadingPage(TNoPixWebBrowser& browser, QObject* parent)
+BrowserLoadingPage::BrowserLoadingPage(ImageSwitchingBrowser& browser, QObject* parent)
     : LoadingPage(parent), m_browser(&browser)
 {
     QWebEnginePage* page = browser.page();

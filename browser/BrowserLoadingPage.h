@@ -8,7 +8,7 @@
 
 namespace hvx {
 
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 
 class BrowserLoadingPage final : public LoadingPage {
     Q_OBJECT
@@ -16,7 +16,7 @@ class BrowserLoadingPage final : public LoadingPage {
 
 public:
     // Follows `browser` while it lives; once it is gone the page has no document and loads nothing.
-    explicit BrowserLoadingPage(TNoPixWebBrowser& browser, QObject* parent = nullptr);
+    explicit BrowserLoadingPage(ImageSwitchingBrowser& browser, QObject* parent = nullptr);
     ~BrowserLoadingPage() override;
 
     std::unique_ptr<HtmlDocument> document() override;
@@ -28,7 +28,7 @@ public:
     void abortReads() override;
 
 private:
-    QPointer<TNoPixWebBrowser> m_browser;
+    QPointer<ImageSwitchingBrowser> m_browser;
     PageLoad m_lastLoad;
 };
 

@@ -1,6 +1,6 @@
 #include "InputFilter.h"
 
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -101,13 +101,13 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event)
     // Everything else the application delivers passes without asking for the browser.
     if (!isFilteredType(event->type()))
         return false;
-    TNoPixWebBrowser* browser = m_currentBrowser ? m_currentBrowser() : nullptr;
+    ImageSwitchingBrowser* browser = m_currentBrowser ? m_currentBrowser() : nullptr;
     if (browser == nullptr || !browser->HasDocument())
         return false;
     return filterPageEvent(watched, event, *browser);
 }
 
-bool InputFilter::filterPageEvent(QObject* watched, QEvent* event, TNoPixWebBrowser& browser)
+bool InputFilter::filterPageEvent(QObject* watched, QEvent* event, ImageSwitchingBrowser& browser)
 {
     // Accepted as well as stopped: an input event left unaccepted would travel on to the parent widgets.
     if ((isRightButtonPress(*event) || event->type() == QEvent::ContextMenu) && m_noPopupMenu &&
@@ -167,7 +167,7 @@ bool InputFilter::filterPageEvent(QObject* watched, QEvent* event, TNoPixWebBrow
 }
 
 bool InputFilter::isPassedUpFromPage(const QObject* watched, const QEvent& event,
-                                     const TNoPixWebBrowser& browser)
+                                     const ImageSwitchingBrowser& browser)
 {
     // Qt WebEngine sends each key event the page did not consume to the view's parent widget, as a new
     // event that is not spontaneous, and Qt then looks up the window's shortcuts for it as for any key;
@@ -179,7 +179,7 @@ bool InputFilter::isPassedUpFromPage(const QObject* watched, const QEvent& event
     return focus != nullptr && (focus == &browser || browser.isAncestorOf(focus));
 }
 
-bool InputFilter::belongsToPage(QObject* object, const TNoPixWebBrowser& browser)
+bool InputFilter::belongsToPage(QObject* object, const ImageSwitchingBrowser& browser)
 {
     if (object->isWidgetType()) {
         const auto* widget = static_cast<const QWidget*>(object);
@@ -192,7 +192,7 @@ bool InputFilter::belongsToPage(QObject* object, const TNoPixWebBrowser& browser
     return false;
 }
 
-bool InputFilter::windowBelongsToPage(const QWindow* window, const TNoPixWebBrowser& browser)
+bool InputFilter::windowBelongsToPage(const QWindow* window, const ImageSwitchingBrowser& browser)
 {
     if (window == nullptr)
         return false;

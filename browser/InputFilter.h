@@ -35,7 +35,7 @@ class QWindow;
 
 namespace hvx {
 
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 
 class InputFilter final : public QObject {
     Q_OBJECT
@@ -44,7 +44,7 @@ class InputFilter final : public QObject {
 public:
     // The current browser, asked afresh at each event of interest; null when there is none. It must be
     // safe to call for as long as the filter exists (hold the browser in a QPointer).
-    using BrowserSource = std::function<TNoPixWebBrowser*()>;
+    using BrowserSource = std::function<ImageSwitchingBrowser*()>;
     // Whether "no popup menu" is checked.
     using FlagSource = std::function<bool()>;
     // What Ctrl+N runs in place of its usual effect.
@@ -62,10 +62,10 @@ public:
 
 private:
     static bool isPassedUpFromPage(const QObject* watched, const QEvent& event,
-                                   const TNoPixWebBrowser& browser);
-    static bool belongsToPage(QObject* object, const TNoPixWebBrowser& browser);
-    static bool windowBelongsToPage(const QWindow* window, const TNoPixWebBrowser& browser);
-    bool filterPageEvent(QObject* watched, QEvent* event, TNoPixWebBrowser& browser);
+                                   const ImageSwitchingBrowser& browser);
+    static bool belongsToPage(QObject* object, const ImageSwitchingBrowser& browser);
+    static bool windowBelongsToPage(const QWindow* window, const ImageSwitchingBrowser& browser);
+    bool filterPageEvent(QObject* watched, QEvent* event, ImageSwitchingBrowser& browser);
 
     BrowserSource m_currentBrowser;
     FlagSource m_noPopupMenu;

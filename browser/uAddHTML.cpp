@@ -2,7 +2,7 @@
 
 #include <browser/HtmlEngine.h>
 #include <browser/JavaScriptCall.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <platform/Pumping.h>
 
 #include <QDeadlineTimer>
@@ -76,9 +76,9 @@ QByteArray HTMLTextBytes(const QString& text)
     return bytes;
 }
 
-bool AddHTML(TNoPixWebBrowser& browser, const QString& text, int readyTimeoutMs)
+bool AddHTML(ImageSwitchingBrowser& browser, const QString& text, int readyTimeoutMs)
 {
-    QPointer<TNoPixWebBrowser> guard(&browser);
+    QPointer<ImageSwitchingBrowser> guard(&browser);
 
     // Until the navigation commits, the document shown is the old one, and it may well be "complete"
     // already: it is stamped, so that the wait below waits for the blank page's own document. The

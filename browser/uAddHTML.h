@@ -9,7 +9,7 @@
 
 namespace hvx {
 
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 
 // How long the loader waits for the blank page before it gives up.
 inline constexpr int AddHTMLReadyTimeoutMs = 10000;
@@ -29,6 +29,6 @@ QByteArray HTMLTextBytes(const QString& text);
 // EngineError when the blank page is not ready within `readyTimeoutMs`, when the browser is destroyed
 // meanwhile, or when the page does not take the text; the page then shows what it showed before, at
 // most the blank page.
-bool AddHTML(TNoPixWebBrowser& browser, const QString& text, int readyTimeoutMs = AddHTMLReadyTimeoutMs);
+bool AddHTML(ImageSwitchingBrowser& browser, const QString& text, int readyTimeoutMs = AddHTMLReadyTimeoutMs);
 
 } // namespace hvx

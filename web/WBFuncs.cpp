@@ -1,7 +1,7 @@
 #include "WBFuncs.h"
 
 #include <browser/JavaScriptCall.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -84,7 +84,7 @@ QIcon renderIcon(QStringView file)
 
 // Writes one inline style property of the body. Without a document, or in a document without a
 // body, nothing happens.
-void setBodyStyle(TNoPixWebBrowser* browser, const QString& property, const QString& value)
+void setBodyStyle(ImageSwitchingBrowser* browser, const QString& property, const QString& value)
 {
     if (!BrowserHasHtmlDocument(browser))
         return;
@@ -94,30 +94,30 @@ void setBodyStyle(TNoPixWebBrowser* browser, const QString& property, const QStr
 
 } // namespace
 
-bool BrowserHasHtmlDocument(TNoPixWebBrowser* browser)
+bool BrowserHasHtmlDocument(ImageSwitchingBrowser* browser)
 {
     return browser && browser->HasDocument();
 }
 
-void BrowserGoBack(TNoPixWebBrowser* browser)
+void BrowserGoBack(ImageSwitchingBrowser* browser)
 {
     if (BrowserHasHtmlDocument(browser))
         browser->back();
 }
 
-void BrowserGoForward(TNoPixWebBrowser* browser)
+void BrowserGoForward(ImageSwitchingBrowser* browser)
 {
     if (BrowserHasHtmlDocument(browser))
         browser->forward();
 }
 
-void BrowserStop(TNoPixWebBrowser* browser)
+void BrowserStop(ImageSwitchingBrowser* browser)
 {
     if (BrowserHasHtmlDocument(browser))
         browser->stop();
 }
 
-void BrowserRefresh(TNoPixWebBrowser* browser, KeyboardModifiersQuery queryModifiers)
+void BrowserRefresh(ImageSwitchingBrowser* browser, KeyboardModifiersQuery queryModifiers)
 {
     if (!BrowserHasHtmlDocument(browser))
         return;
@@ -128,7 +128,7 @@ void BrowserRefresh(TNoPixWebBrowser* browser, KeyboardModifiersQuery queryModif
                                        : QWebEnginePage::Reload);
 }
 
-void FocusDocumentWindow(TNoPixWebBrowser* browser)
+void FocusDocumentWindow(ImageSwitchingBrowser* browser)
 {
     if (!BrowserHasHtmlDocument(browser))
         return;
@@ -137,12 +137,12 @@ void FocusDocumentWindow(TNoPixWebBrowser* browser)
     browser->setFocus(Qt::OtherFocusReason);
 }
 
-void SetPageBorderStyle(TNoPixWebBrowser* browser, bool showBorder)
+void SetPageBorderStyle(ImageSwitchingBrowser* browser, bool showBorder)
 {
     setBodyStyle(browser, u"borderStyle"_s, showBorder ? QString() : u"none"_s);
 }
 
-void SetPageScrollBars(TNoPixWebBrowser* browser, bool hide)
+void SetPageScrollBars(ImageSwitchingBrowser* browser, bool hide)
 {
     setBodyStyle(browser, u"overflow"_s, hide ? u"hidden"_s : QString());
 }

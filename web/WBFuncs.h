@@ -18,15 +18,15 @@ class QIcon;
 
 namespace hvx {
 
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 
 // Whether the browser shows a document that these commands can work on: false for a null browser and
 // for one that has not loaded any page yet.
-bool BrowserHasHtmlDocument(TNoPixWebBrowser* browser);
+bool BrowserHasHtmlDocument(ImageSwitchingBrowser* browser);
 
-void BrowserGoBack(TNoPixWebBrowser* browser);
-void BrowserGoForward(TNoPixWebBrowser* browser);
-void BrowserStop(TNoPixWebBrowser* browser);
+void BrowserGoBack(ImageSwitchingBrowser* browser);
+void BrowserGoForward(ImageSwitchingBrowser* browser);
+void BrowserStop(ImageSwitchingBrowser* browser);
 
 // Where BrowserRefresh learns whether Ctrl is held; null asks the system
 // (QGuiApplication::queryKeyboardModifiers). Tests pass their own.
@@ -35,21 +35,21 @@ using KeyboardModifiersQuery = Qt::KeyboardModifiers (*)();
 // Reloads the page once: with Ctrl held, a complete reload that bypasses the cache (the page and
 // everything on it are fetched again, "Cache-Control: no-cache"); otherwise a normal reload, which
 // revalidates. Without a document the keyboard is not even asked.
-void BrowserRefresh(TNoPixWebBrowser* browser, KeyboardModifiersQuery queryModifiers = nullptr);
+void BrowserRefresh(ImageSwitchingBrowser* browser, KeyboardModifiersQuery queryModifiers = nullptr);
 
 // Hands the keyboard focus to the page: the page's window is focused and the view takes the keyboard.
 // Throws EngineError when the page does not answer.
-void FocusDocumentWindow(TNoPixWebBrowser* browser);
+void FocusDocumentWindow(ImageSwitchingBrowser* browser);
 
 // Writes the body's inline border style: the empty text when `showBorder` (which removes a border
 // style that the page set on its body), "none" otherwise. A null browser, no document or a document
 // without a body: nothing happens. The write is posted to the page, not waited for: it runs after
 // every load, inside the browser's own events, where a page being replaced may never answer.
-void SetPageBorderStyle(TNoPixWebBrowser* browser, bool showBorder);
+void SetPageBorderStyle(ImageSwitchingBrowser* browser, bool showBorder);
 
 // Writes the body's inline overflow: "hidden" when `hide`, the empty text otherwise (which removes an
 // overflow that the page set on its body). Same guards and errors as SetPageBorderStyle.
-void SetPageScrollBars(TNoPixWebBrowser* browser, bool hide);
+void SetPageScrollBars(ImageSwitchingBrowser* browser, bool hide);
 
 // What the status bar shows of an address's security zone. A cleared record (both texts empty) means
 // the zone is unknown.

@@ -5,9 +5,9 @@
 #include <app/FixedTexts.h>
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <app/StatusWindow.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <platform/Dialogs.h>
 
 #include <QAbstractItemModel>
@@ -51,13 +51,13 @@ private slots:
 
 private:
     QString pageUrl(const QString& path) const { return m_server->url(path).toString(); }
-    hvx::TNoPixWebBrowser& browser() const { return *m_window->GetCurrentWB(); }
+    hvx::ImageSwitchingBrowser& browser() const { return *m_window->GetCurrentWB(); }
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
 
     QTemporaryDir m_config;
     std::unique_ptr<hvx::test::FixtureServer> m_server;
     std::unique_ptr<hvx::ScopedDialogAnswerer> m_answerer;
-    std::unique_ptr<hvx::TfrmMyBrowser> m_window;
+    std::unique_ptr<hvx::MainWindow> m_window;
 };
 
 void BrowserWindowTest::initTestCase()
@@ -71,7 +71,7 @@ void BrowserWindowTest::initTestCase()
     m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
 
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
-    m_window = std::make_unique<hvx::TfrmMyBrowser>(hvx::Sites(site, site));
+    m_window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
     m_window->FormCreate();
 }
 

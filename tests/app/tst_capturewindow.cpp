@@ -11,10 +11,10 @@
 #include <app/ImageLists.h>
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <app/StatusWindow.h>
 #include <browser/StaticHtmlEngine.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <capture/CaptureJournal.h>
 #include <capture/PageRecords.h>
 #include <capture/ResultsTable.h>
@@ -93,11 +93,11 @@ void addCaptureRoutes(hvx::test::FixtureServer& server)
 int runCaptureChild(const QString& site)
 {
     hvx::ScopedDialogAnswerer answerer;
-    hvx::TfrmMyBrowser window(hvx::Sites(site, site));
+    hvx::MainWindow window(hvx::Sites(site, site));
     window.FormCreate();
     window.capturePanel().setTimerSeconds(0);
     window.capturePanel().setPacing(quickPacing());
-    hvx::TNoPixWebBrowser& browser = *window.GetCurrentWB();
+    hvx::ImageSwitchingBrowser& browser = *window.GetCurrentWB();
     const QUrl first = QUrl(site).resolved(QUrl(u"/results-p1.html"_s));
     if (!hvx::test::waitForLoad(browser.page(), [&] { browser.Navigate(first.toString()); }))
         return 2;
@@ -130,7 +130,7 @@ private slots:
 
 private:
     void open(const QString& path);
-    hvx::TNoPixWebBrowser& browser() const { return *m_window->GetCurrentWB(); }
+    hvx::ImageSwitchingBrowser& browser() const { return *m_window->GetCurrentWB(); }
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
     QString countCaption() const
     {
@@ -155,7 +155,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<hvx::test::FixtureServer> m_server;
     std::unique_ptr<hvx::ScopedDialogAnswerer> m_answerer;
-    std::unique_ptr<hvx::TfrmMyBrowser> m_window;
+    std::unique_ptr<hvx::MainWindow> m_window;
 };
 
 void CaptureWindowTest::initTestCase()
@@ -170,7 +170,7 @@ void CaptureWindowTest::initTestCase()
 
     m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
-    m_window = std::make_unique<hvx::TfrmMyBrowser>(hvx::Sites(site, site));
+    m_window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
     m_window->FormCreate();
     QCOMPARE(m_window->capturePanel().TimerSeconds(), 3);
     m_window->capturePanel().setTimerSeconds(0);
@@ -536,7 +536,7 @@ void CaptureWindowTest::killedWindowOffersItsLinesBack()
     hvx::ScopedDialogAnswerer answerer;
     answerer.queueButton(QMessageBox::Yes);
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
-    hvx::TfrmMyBrowser next(hvx::Sites(site, site));
+    hvx::MainWindow next(hvx::Sites(site, site));
     next.FormCreate();
     qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
 
@@ -568,7 +568,7 @@ void CaptureWindowTest::refusedRestoreDeletesTheLines()
     hvx::ScopedDialogAnswerer answerer;
     answerer.queueButton(QMessageBox::No);
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
-    hvx::TfrmMyBrowser next(hvx::Sites(site, site));
+    hvx::MainWindow next(hvx::Sites(site, site));
     next.FormCreate();
     qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
 

@@ -6,9 +6,9 @@
 #include <app/CapturePanel.h>
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <browser/StaticHtmlEngine.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <capture/GridModel.h>
 #include <capture/PageRecords.h>
 #include <capture/ResultsTable.h>
@@ -70,7 +70,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<hvx::test::FixtureServer> m_server;
     std::unique_ptr<hvx::ScopedDialogAnswerer> m_startAnswerer;
-    std::unique_ptr<hvx::TfrmMyBrowser> m_window;
+    std::unique_ptr<hvx::MainWindow> m_window;
 };
 
 void HarvestEndToEndTest::initTestCase()
@@ -89,7 +89,7 @@ void HarvestEndToEndTest::initTestCase()
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
     // Start-up's own boxes (the engine's first-run notice) are answered apart from the harvest's.
     m_startAnswerer = std::make_unique<hvx::ScopedDialogAnswerer>();
-    m_window = std::make_unique<hvx::TfrmMyBrowser>(hvx::Sites(site, site));
+    m_window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
     m_window->FormCreate();
     m_window->capturePanel().setTimerSeconds(0);
     m_startAnswerer.reset();

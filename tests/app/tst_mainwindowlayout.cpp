@@ -5,7 +5,7 @@
 #include <app/ImageLists.h>
 #include <app/MainWindowLayout.h>
 #include <app/StatusBar.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,7 +35,7 @@
 
 using namespace Qt::StringLiterals;
 using hvx::MainWindowLayout;
-using hvx::TfrmMyBrowser;
+using hvx::MainWindow;
 
 namespace {
 
@@ -183,12 +183,12 @@ private slots:
 private:
     const MainWindowLayout& controls() const { return m_window->controls(); }
 
-    std::unique_ptr<TfrmMyBrowser> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void MainWindowLayoutTest::init()
 {
-    m_window = std::make_unique<TfrmMyBrowser>();
+    m_window = std::make_unique<MainWindow>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -200,7 +200,7 @@ void MainWindowLayoutTest::cleanup()
 
 void MainWindowLayoutTest::windowAsLaidOut()
 {
-    TfrmMyBrowser fresh;
+    MainWindow fresh;
     QCOMPARE(fresh.objectName(), u"frmMyBrowser"_s);
     QCOMPARE(fresh.windowTitle(), u"HVX "_s);
     QCOMPARE(fresh.size(), QSize(1122, 642));

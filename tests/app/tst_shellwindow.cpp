@@ -11,8 +11,8 @@
 #include <app/SettingsStore.h>
 #include <app/Startup.h>
 #include <app/StatusBar.h>
-#include <app/uHarvexa2.h>
-#include <browser/uNoPixBrowser.h>
+#include <app/MainWindow.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 #include <platform/KeyStore.h>
@@ -64,9 +64,9 @@ private slots:
     void unknownStartStyle();
 
 private:
-    std::unique_ptr<hvx::TfrmMyBrowser> startWindow();
+    std::unique_ptr<hvx::MainWindow> startWindow();
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
-    hvx::TNoPixWebBrowser& browser() const { return *m_window->GetCurrentWB(); }
+    hvx::ImageSwitchingBrowser& browser() const { return *m_window->GetCurrentWB(); }
     QString pageText(const QString& script) const
     {
         return hvx::test::evaluateInPage(browser().page(), script).toString();
@@ -75,7 +75,7 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<hvx::test::FixtureServer> m_server;
     std::unique_ptr<hvx::ScopedDialogAnswerer> m_answerer;
-    std::unique_ptr<hvx::TfrmMyBrowser> m_window;
+    std::unique_ptr<hvx::MainWindow> m_window;
 };
 
 void ShellWindowTest::initTestCase()
@@ -94,11 +94,11 @@ void ShellWindowTest::cleanup()
     m_answerer.reset();
 }
 
-std::unique_ptr<hvx::TfrmMyBrowser> ShellWindowTest::startWindow()
+std::unique_ptr<hvx::MainWindow> ShellWindowTest::startWindow()
 {
     m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
-    auto window = std::make_unique<hvx::TfrmMyBrowser>(hvx::Sites(site, site));
+    auto window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
     window->FormCreate();
     return window;
 }

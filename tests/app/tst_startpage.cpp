@@ -4,7 +4,7 @@
 #include <app/FixedTexts.h>
 #include <app/Sites.h>
 #include <app/StartPage.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QApplication>
 #include <QFile>
@@ -21,7 +21,7 @@
 
 using namespace Qt::StringLiterals;
 using hvx::Sites;
-using hvx::TNoPixWebBrowser;
+using hvx::ImageSwitchingBrowser;
 using hvx::test::evaluateInPage;
 using hvx::test::waitForLoad;
 
@@ -72,7 +72,7 @@ private:
     bool showStartPage();
 
     std::unique_ptr<hvx::test::FixtureServer> m_server;
-    std::unique_ptr<TNoPixWebBrowser> m_browser;
+    std::unique_ptr<ImageSwitchingBrowser> m_browser;
     std::unique_ptr<QLineEdit> m_edURL;
     Sites m_sites;
 };
@@ -191,7 +191,7 @@ bool StartPageTest::showStartPage()
     // Nothing on the page may reach beyond this machine: the product site is the loopback server,
     // and the directory is a name that resolves to this machine (only its links name it).
     m_sites = Sites(u"directory.localhost"_s, m_server->url(u"/"_s).toString());
-    m_browser = std::make_unique<TNoPixWebBrowser>();
+    m_browser = std::make_unique<ImageSwitchingBrowser>();
     m_browser->resize(900, 700);
     m_browser->show();
     m_edURL = std::make_unique<QLineEdit>();
@@ -274,7 +274,7 @@ void StartPageTest::failureLeavesAddressBox()
     // address box keeps what it had.
     QObject::connect(m_browser->page(), &QWebEnginePage::loadStarted, m_browser.get(),
                      [this] { QTimer::singleShot(0, this, [this] { m_browser.reset(); }); });
-    TNoPixWebBrowser* browser = m_browser.get();
+    ImageSwitchingBrowser* browser = m_browser.get();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^The start page was not shown: "_s));
     QVERIFY(!ShowStartPage(*browser, m_edURL.get(), m_sites));
     QVERIFY(!m_browser);

@@ -3,7 +3,7 @@
 
 #include <browser/HtmlEngine.h>
 #include <browser/uAddHTML.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -19,7 +19,7 @@
 using namespace Qt::StringLiterals;
 using hvx::AddHTML;
 using hvx::EngineError;
-using hvx::TNoPixWebBrowser;
+using hvx::ImageSwitchingBrowser;
 using hvx::test::evaluateInPage;
 using hvx::test::waitForLoad;
 
@@ -50,12 +50,12 @@ private slots:
 private:
     QString bodyText() { return evaluateInPage(m_browser->page(), u"document.body.innerText"_s).toString(); }
 
-    std::unique_ptr<TNoPixWebBrowser> m_browser;
+    std::unique_ptr<ImageSwitchingBrowser> m_browser;
 };
 
 void AddHtmlTest::init()
 {
-    m_browser = std::make_unique<TNoPixWebBrowser>();
+    m_browser = std::make_unique<ImageSwitchingBrowser>();
     m_browser->resize(800, 600);
     m_browser->show();
 }
@@ -198,7 +198,7 @@ void AddHtmlTest::browserDestroyedWhileWaiting()
 {
     QVERIFY(AddHTML(*m_browser, u"<p>First text</p>"_s));
     // The user closes the window while the loader waits for the blank page.
-    TNoPixWebBrowser* browser = m_browser.get();
+    ImageSwitchingBrowser* browser = m_browser.get();
     QObject::connect(browser->page(), &QWebEnginePage::loadStarted, browser,
                      [this] { QTimer::singleShot(0, this, [this] { m_browser.reset(); }); });
 

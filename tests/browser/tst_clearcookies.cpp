@@ -2,7 +2,7 @@
 // after the command.
 
 #include <browser/AuthenticationCache.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QApplication>
 #include <QTest>
@@ -14,7 +14,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using hvx::TNoPixWebBrowser;
+using hvx::ImageSwitchingBrowser;
 using hvx::test::waitForLoad;
 
 namespace {
@@ -40,12 +40,12 @@ private slots:
     void withoutDocumentNothingIsCleared();
 
 private:
-    bool load(TNoPixWebBrowser& browser, const QString& path);
+    bool load(ImageSwitchingBrowser& browser, const QString& path);
     // The cookies the browser sent with its last request for the page "/check.html".
-    QByteArray cookiesSentFrom(TNoPixWebBrowser& browser);
+    QByteArray cookiesSentFrom(ImageSwitchingBrowser& browser);
 
     std::unique_ptr<hvx::test::FixtureServer> m_server;
-    std::unique_ptr<TNoPixWebBrowser> m_browser;
+    std::unique_ptr<ImageSwitchingBrowser> m_browser;
 };
 
 void ClearCookiesTest::init()
@@ -53,7 +53,7 @@ void ClearCookiesTest::init()
     m_server = std::make_unique<hvx::test::FixtureServer>(QStringLiteral(HVX_FIXTURES_DIR "/site"));
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
     m_server->addRoute(u"/check.html"_s, {200, {{"Content-Type", "text/html"}}, Page});
-    m_browser = std::make_unique<TNoPixWebBrowser>();
+    m_browser = std::make_unique<ImageSwitchingBrowser>();
     m_browser->resize(800, 600);
     m_browser->show();
 }
@@ -64,13 +64,13 @@ void ClearCookiesTest::cleanup()
     m_server.reset();
 }
 
-bool ClearCookiesTest::load(TNoPixWebBrowser& browser, const QString& path)
+bool ClearCookiesTest::load(ImageSwitchingBrowser& browser, const QString& path)
 {
     const QString address = m_server->url(path).toString();
     return waitForLoad(browser.page(), [&] { browser.Navigate(address); });
 }
 
-QByteArray ClearCookiesTest::cookiesSentFrom(TNoPixWebBrowser& browser)
+QByteArray ClearCookiesTest::cookiesSentFrom(ImageSwitchingBrowser& browser)
 {
     m_server->clearRequests();
     if (!load(browser, u"/check.html"_s))
@@ -118,7 +118,7 @@ void ClearCookiesTest::withoutDocumentNothingIsCleared()
     QVERIFY(cookiesSentFrom(*m_browser).contains("account=42"));
 
     // A second browser of the same profile that has not loaded anything yet, and no browser at all.
-    TNoPixWebBrowser blank;
+    ImageSwitchingBrowser blank;
     QVERIFY(!blank.HasDocument());
     hvx::ClearAuthenticationCache(&blank);
     hvx::ClearAuthenticationCache(nullptr);

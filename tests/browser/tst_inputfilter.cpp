@@ -2,7 +2,7 @@
 // for keys, the "no popup menu" box and the browser. What the page sees is read from its own listeners.
 
 #include <browser/InputFilter.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +25,7 @@
 
 using namespace Qt::StringLiterals;
 using hvx::InputFilter;
-using hvx::TNoPixWebBrowser;
+using hvx::ImageSwitchingBrowser;
 using hvx::test::evaluateInPage;
 using hvx::test::waitForLoad;
 
@@ -106,7 +106,7 @@ private:
 
     std::unique_ptr<hvx::test::FixtureServer> m_server;
     std::unique_ptr<QMainWindow> m_window;
-    QPointer<TNoPixWebBrowser> m_browser;
+    QPointer<ImageSwitchingBrowser> m_browser;
     QLineEdit* m_address = nullptr;
     QCheckBox* m_noPopupMenu = nullptr;
     QMenu* m_menu = nullptr;
@@ -127,7 +127,7 @@ void InputFilterTest::init()
     auto* layout = new QVBoxLayout(central);
     m_address = new QLineEdit;
     m_noPopupMenu = new QCheckBox(u"no popup menu"_s);
-    m_browser = new TNoPixWebBrowser;
+    m_browser = new ImageSwitchingBrowser;
     layout->addWidget(m_address);
     layout->addWidget(m_noPopupMenu);
     layout->addWidget(m_browser, 1);

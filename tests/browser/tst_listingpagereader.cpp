@@ -4,7 +4,7 @@
 // that never answers); abort while a load hangs; and the browser's cookies going with the request.
 
 #include <browser/BrowserListingPageReader.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -107,7 +107,7 @@ private slots:
 
 private:
     std::unique_ptr<hvx::test::FixtureServer> m_server;
-    std::unique_ptr<hvx::TNoPixWebBrowser> m_browser;
+    std::unique_ptr<hvx::ImageSwitchingBrowser> m_browser;
     std::unique_ptr<hvx::BrowserListingPageReader> m_reader;
 };
 
@@ -120,7 +120,7 @@ void ListingPageReaderTest::initTestCase()
 void ListingPageReaderTest::init()
 {
     m_server->clearRequests();
-    m_browser = std::make_unique<hvx::TNoPixWebBrowser>();
+    m_browser = std::make_unique<hvx::ImageSwitchingBrowser>();
     m_reader = std::make_unique<hvx::BrowserListingPageReader>(*m_browser->page()->profile());
 }
 

@@ -10,7 +10,7 @@
 #include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
 #include <browser/StaticHtmlEngine.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <capture/CaptureRun.h>
 #include <capture/ListingDetailsVisit.h>
 #include <capture/PageRecords.h>
@@ -104,7 +104,7 @@ private:
     QStringList expectedSampleLines(int first, int last) const;
 
     std::unique_ptr<hvx::test::FixtureServer> m_server;
-    std::unique_ptr<hvx::TNoPixWebBrowser> m_browser;
+    std::unique_ptr<hvx::ImageSwitchingBrowser> m_browser;
     std::unique_ptr<hvx::BrowserLoadingPage> m_page;
     std::unique_ptr<hvx::test::RecordingCaptureHost> m_host;
     std::unique_ptr<hvx::CaptureRun> m_run;
@@ -125,7 +125,7 @@ void CaptureRunTest::init()
     m_server->addRoute(u"/slow.png"_s, {200, {}, {}, 0, FixtureResponse::Delivery::Stall});
     m_server->clearRequests();
 
-    m_browser = std::make_unique<hvx::TNoPixWebBrowser>();
+    m_browser = std::make_unique<hvx::ImageSwitchingBrowser>();
     m_page = std::make_unique<hvx::BrowserLoadingPage>(*m_browser);
     m_host = std::make_unique<hvx::test::RecordingCaptureHost>();
     m_run = std::make_unique<hvx::CaptureRun>(*m_page, *m_host);

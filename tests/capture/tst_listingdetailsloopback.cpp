@@ -5,7 +5,7 @@
 
 #include <browser/BrowserListingPageReader.h>
 #include <browser/StaticHtmlEngine.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <capture/ListingDetailsVisit.h>
 #include <capture/PageRecords.h>
 #include <extract/ListingText.h>
@@ -91,7 +91,7 @@ private:
     bool waitForEnd();
 
     std::unique_ptr<hvx::test::FixtureServer> m_server;
-    std::unique_ptr<hvx::TNoPixWebBrowser> m_browser;
+    std::unique_ptr<hvx::ImageSwitchingBrowser> m_browser;
     std::unique_ptr<hvx::BrowserListingPageReader> m_reader;
     std::unique_ptr<hvx::ListingDetailsVisit> m_visit;
     VisitEnd m_end;
@@ -124,7 +124,7 @@ void ListingDetailsLoopbackTest::init()
     m_end = {};
     m_progress.clear();
     m_failures.clear();
-    m_browser = std::make_unique<hvx::TNoPixWebBrowser>();
+    m_browser = std::make_unique<hvx::ImageSwitchingBrowser>();
     m_reader = std::make_unique<hvx::BrowserListingPageReader>(*m_browser->page()->profile());
     m_visit = std::make_unique<hvx::ListingDetailsVisit>(*m_reader);
     connect(m_visit.get(), &hvx::ListingDetailsVisit::progress, this,

@@ -3,7 +3,7 @@
 // stop and focus. The zone table is tested in tst_wbfuncs_zones.
 
 #include <browser/HtmlEngine.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <web/WBFuncs.h>
 
 #include <QApplication>
@@ -19,7 +19,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using hvx::TNoPixWebBrowser;
+using hvx::ImageSwitchingBrowser;
 using hvx::test::evaluateInPage;
 using hvx::test::waitForLoad;
 
@@ -70,7 +70,7 @@ private:
     // The window: an address field above the browser, as in the main window.
     std::unique_ptr<QWidget> m_window;
     QLineEdit* m_address = nullptr;
-    TNoPixWebBrowser* m_browser = nullptr;
+    ImageSwitchingBrowser* m_browser = nullptr;
 };
 
 void BrowserCommandsTest::init()
@@ -81,7 +81,7 @@ void BrowserCommandsTest::init()
     m_window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(m_window.get());
     m_address = new QLineEdit(m_window.get());
-    m_browser = new TNoPixWebBrowser(m_window.get());
+    m_browser = new ImageSwitchingBrowser(m_window.get());
     layout->addWidget(m_address);
     layout->addWidget(m_browser);
     m_window->resize(800, 600);
@@ -114,12 +114,12 @@ void BrowserCommandsTest::nothingHappensWithoutDocument()
 {
     QVERIFY(!hvx::BrowserHasHtmlDocument(nullptr));
     QVERIFY(!hvx::BrowserHasHtmlDocument(m_browser));
-    QSignalSpy navigations(m_browser, &TNoPixWebBrowser::BeforeNavigate2);
+    QSignalSpy navigations(m_browser, &ImageSwitchingBrowser::BeforeNavigate2);
     m_window->activateWindow();
     m_address->setFocus();
     QTRY_VERIFY(m_address->hasFocus());
 
-    for (TNoPixWebBrowser* browser : {static_cast<TNoPixWebBrowser*>(nullptr), m_browser}) {
+    for (ImageSwitchingBrowser* browser : {static_cast<ImageSwitchingBrowser*>(nullptr), m_browser}) {
         QVERIFY_THROWS_NO_EXCEPTION(hvx::BrowserGoBack(browser));
         QVERIFY_THROWS_NO_EXCEPTION(hvx::BrowserGoForward(browser));
         QVERIFY_THROWS_NO_EXCEPTION(hvx::BrowserStop(browser));
@@ -248,7 +248,7 @@ void BrowserCommandsTest::historyMoves()
     QCOMPARE(m_browser->title(), u"Second page"_s);
 
     // At the end of the history a move forward changes nothing.
-    QSignalSpy navigations(m_browser, &TNoPixWebBrowser::BeforeNavigate2);
+    QSignalSpy navigations(m_browser, &ImageSwitchingBrowser::BeforeNavigate2);
     QVERIFY_THROWS_NO_EXCEPTION(hvx::BrowserGoForward(m_browser));
     QVERIFY(load(u"/index.html"_s));
     QCOMPARE(navigations.count(), 1);
@@ -316,7 +316,7 @@ void BrowserCommandsTest::pageGoneDuringCommandIsAnError()
 
     QVERIFY(load(u"/page1.html"_s));
     // The browser goes while the command waits for the page's answer.
-    TNoPixWebBrowser* browser = m_browser;
+    ImageSwitchingBrowser* browser = m_browser;
     QTimer::singleShot(0, browser, [browser] { delete browser; });
     m_browser = nullptr;
 

@@ -13,14 +13,14 @@ namespace hvx {
 class HtmlDocument;
 class NoPixPage;
 
-class TNoPixWebBrowser final : public QWebEngineView {
+class ImageSwitchingBrowser final : public QWebEngineView {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TNoPixWebBrowser)
+    Q_DISABLE_COPY_MOVE(ImageSwitchingBrowser)
     Q_PROPERTY(bool ImageEnabled READ ImageEnabled WRITE SetImageEnabled)
 
 public:
-    explicit TNoPixWebBrowser(QWidget* parent = nullptr);
-    ~TNoPixWebBrowser() override;
+    explicit ImageSwitchingBrowser(QWidget* parent = nullptr);
+    ~ImageSwitchingBrowser() override;
 
     bool ImageEnabled() const { return m_imageEnabled; }
     // Switches the images of pages on or off and reloads the current page by a plain navigation to

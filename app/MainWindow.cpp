@@ -9,12 +9,12 @@
 #include <app/SettingsStore.h>
 #include <app/StartPage.h>
 #include <app/UpdateNotice.h>
-#include <app/uHarvexa2.h>
+#include <app/MainWindow.h>
 #include <app/StatusWindow.h>
 #include <browser/AuthenticationCache.h>
 #include <browser/EngineVersionMode.h>
 #include <browser/InputFilter.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 #include <platform/FloatingPoint.h>
@@ -50,9 +50,9 @@ constexpr QSize LayoutClientSize(1122, 642);
 } // namespace
 
 // The stored settings read from and applied to this window.
-class TfrmMyBrowser::SettingsBinding final : public SettingsTarget {
+class MainWindow::SettingsBinding final : public SettingsTarget {
 public:
-    explicit SettingsBinding(TfrmMyBrowser& window) : m_window(window) {}
+    explicit SettingsBinding(MainWindow& window) : m_window(window) {}
 
     QString activeStyleName() const override { return m_window.m_styles.activeStyleName(); }
     bool setActiveStyle(const QString& name) override { return m_window.m_styles.setStyle(name); }
@@ -72,10 +72,10 @@ public:
     void setVisitListingPages(bool on) override { m_window.m_capturePanel->setVisitListingPages(on); }
 
 private:
-    TfrmMyBrowser& m_window;
+    MainWindow& m_window;
 };
 
-TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent)
+MainWindow::MainWindow(Sites sites, QWidget* parent)
     : QMainWindow(parent), m_sites(std::move(sites)), m_styles(ApplicationStyles())
 {
     setObjectName(u"frmMyBrowser"_s);
@@ -96,9 +96,9 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent)
     m_updateNotice = new UpdateNotice(m_sites, this);
     m_updateNotice->setDialogParent(this);
     // From creation to destruction the window decides how keys and clicks reach the page.
-    QPointer<TfrmMyBrowser> self(this);
+    QPointer<MainWindow> self(this);
     m_inputFilter = std::make_unique<InputFilter>(
-        [self]() -> TNoPixWebBrowser* { return self ? self->m_Webbrowser1 : nullptr; },
+        [self]() -> ImageSwitchingBrowser* { return self ? self->m_Webbrowser1 : nullptr; },
         [self] { return self && self->m_controls->chkDisablePopupMenu()->isChecked(); },
         // There is only ever the one browser: Ctrl+N duplicates nothing.
         [] {});
@@ -111,7 +111,7 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent)
                                         screen->availableGeometry()));
 }
 
-TfrmMyBrowser::~TfrmMyBrowser()
+MainWindow::~MainWindow()
 {
     // The filter asks for the browser: it goes first. The navigation listens to the browser: it goes
     // next, then the browser, then the status window.
@@ -121,7 +121,7 @@ TfrmMyBrowser::~TfrmMyBrowser()
     delete m_statusWindow;
 }
 
-void TfrmMyBrowser::FormCreate()
+void MainWindow::FormCreate()
 {
     const MainWindowLayout& c = *m_controls;
 
@@ -155,44 +155,44 @@ void TfrmMyBrowser::FormCreate()
     m_capturePanel->offerInterruptedCaptures();
 }
 
-void TfrmMyBrowser::createBrowser()
+void MainWindow::createBrowser()
 {
-    m_Webbrowser1 = new TNoPixWebBrowser(m_controls->BrowserHost());
+    m_Webbrowser1 = new ImageSwitchingBrowser(m_controls->BrowserHost());
     m_Webbrowser1->setObjectName(u"Webbrowser1"_s);
     m_controls->BrowserHost()->layout()->addWidget(m_Webbrowser1);
     m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_Webbrowser1, m_sites);
     m_Webbrowser1->SetSilent(true);
     m_capturePanel->attachBrowser(*m_Webbrowser1);
     AppearancePanel* appearance = m_appearance.get();
-    connect(m_Webbrowser1, &TNoPixWebBrowser::ProgressChange, appearance, &AppearancePanel::progressChanged);
-    connect(m_Webbrowser1, &TNoPixWebBrowser::TitleChange, appearance, &AppearancePanel::titleChanged);
-    connect(m_Webbrowser1, &TNoPixWebBrowser::StatusTextChange, appearance, &AppearancePanel::statusTextChanged);
+    connect(m_Webbrowser1, &ImageSwitchingBrowser::ProgressChange, appearance, &AppearancePanel::progressChanged);
+    connect(m_Webbrowser1, &ImageSwitchingBrowser::TitleChange, appearance, &AppearancePanel::titleChanged);
+    connect(m_Webbrowser1, &ImageSwitchingBrowser::StatusTextChange, appearance, &AppearancePanel::statusTextChanged);
     // The zone panel follows the page: its icon and name are looked up again after each download.
-    connect(m_Webbrowser1, &TNoPixWebBrowser::DownloadComplete, appearance, &AppearancePanel::refreshZone);
-    connect(m_Webbrowser1, &TNoPixWebBrowser::NavigateComplete2, appearance, &AppearancePanel::refreshZone);
+    connect(m_Webbrowser1, &ImageSwitchingBrowser::DownloadComplete, appearance, &AppearancePanel::refreshZone);
+    connect(m_Webbrowser1, &ImageSwitchingBrowser::NavigateComplete2, appearance, &AppearancePanel::refreshZone);
     m_Webbrowser1->show();
 }
 
-void TfrmMyBrowser::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TfrmMyBrowser::FormShow()
+void MainWindow::FormShow()
 {
     SetFpuControlWord(0x1332);
     m_appearance->windowResized();
 }
 
-void TfrmMyBrowser::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     m_appearance->windowResized();
 }
 
-void TfrmMyBrowser::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (FormCloseQuery())
         event->accept();
@@ -200,7 +200,7 @@ void TfrmMyBrowser::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-bool TfrmMyBrowser::FormCloseQuery()
+bool MainWindow::FormCloseQuery()
 {
     // A run still going ends here, with every page it finished kept.
     if (m_capturePanel->isRunning())
@@ -218,41 +218,41 @@ bool TfrmMyBrowser::FormCloseQuery()
     return true;
 }
 
-void TfrmMyBrowser::connectCommands()
+void MainWindow::connectCommands()
 {
     // Each panel connects its own controls; what is left belongs to the window itself.
     const MainWindowLayout& c = *m_controls;
     connect(c.Exit1(), &QAction::triggered, this, &QWidget::close);
-    connect(c.AboutHVX1(), &QAction::triggered, this, &TfrmMyBrowser::showAbout);
-    connect(m_resultsPanel.get(), &ResultsPanel::settingsChanged, this, &TfrmMyBrowser::SetInterfaceAndWidth);
+    connect(c.AboutHVX1(), &QAction::triggered, this, &MainWindow::showAbout);
+    connect(m_resultsPanel.get(), &ResultsPanel::settingsChanged, this, &MainWindow::SetInterfaceAndWidth);
 }
 
-ResultsTable& TfrmMyBrowser::results()
+ResultsTable& MainWindow::results()
 {
     return m_resultsPanel->results();
 }
 
-void TfrmMyBrowser::ReadInterfaceAndWidth()
+void MainWindow::ReadInterfaceAndWidth()
 {
     m_settings->ReadInterfaceAndWidth();
 }
 
-void TfrmMyBrowser::SetInterfaceAndWidth()
+void MainWindow::SetInterfaceAndWidth()
 {
     m_settings->SetInterfaceAndWidth();
 }
 
-void TfrmMyBrowser::RestoreSplitter()
+void MainWindow::RestoreSplitter()
 {
     m_settings->RestoreSplitter();
 }
 
-void TfrmMyBrowser::SaveSplitter()
+void MainWindow::SaveSplitter()
 {
     m_settings->SaveSplitter();
 }
 
-void TfrmMyBrowser::showAbout()
+void MainWindow::showAbout()
 {
     const QString text = texts::ApplicationTitle + u"\r"_s + u"Developed by the HVX Team\r"_s +
                          m_sites.productHost() + u"\r"_s + QString(36, u'-') + u"\r"_s + u"HVX "_s +

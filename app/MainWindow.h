@@ -25,18 +25,18 @@ class ResultsTable;
 class SettingsStore;
 class StyleEngine;
 class StatusWindow;
-class TNoPixWebBrowser;
+class ImageSwitchingBrowser;
 class TWebData;
 class UpdateNotice;
 
-class TfrmMyBrowser final : public QMainWindow {
+class MainWindow final : public QMainWindow {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TfrmMyBrowser)
+    Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
-    explicit TfrmMyBrowser(Sites sites = {}, QWidget* parent = nullptr);
+    explicit MainWindow(Sites sites = {}, QWidget* parent = nullptr);
     // Destroys the browser and the status window.
-    ~TfrmMyBrowser() override;
+    ~MainWindow() override;
 
     // The start-up sequence: the engine's version mode, the update check, the browser, the window
     // shown, the welcome page, the status window, the start-up texts, the stored settings and the
@@ -46,7 +46,7 @@ public:
     // Every control and menu entry of the window, by name.
     const MainWindowLayout& controls() const { return *m_controls; }
     // The one browser the program drives; null before FormCreate.
-    TNoPixWebBrowser* GetCurrentWB() const { return m_Webbrowser1; }
+    ImageSwitchingBrowser* GetCurrentWB() const { return m_Webbrowser1; }
     // The status window; null before FormCreate.
     StatusWindow* statusWindow() const { return m_statusWindow; }
     // The result lines of every capture since the window opened; the memo and the grid show them.
@@ -85,7 +85,7 @@ private:
 
     Sites m_sites;
     std::unique_ptr<MainWindowLayout> m_controls;
-    TNoPixWebBrowser* m_Webbrowser1 = nullptr;
+    ImageSwitchingBrowser* m_Webbrowser1 = nullptr;
     StatusWindow* m_statusWindow = nullptr;
     std::unique_ptr<BrowserNavigation> m_navigation;
     std::unique_ptr<ResultsPanel> m_resultsPanel;

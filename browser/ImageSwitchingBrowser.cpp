@@ -1,4 +1,4 @@
-#include "uNoPixBrowser.h"
+#include "ImageSwitchingBrowser.h"
 
 #include <browser/WebEngineHtmlEngine.h>
 
@@ -18,7 +18,7 @@ class NoPixPage final : public QWebEnginePage {
     Q_OBJECT
 
 public:
-    NoPixPage(const TNoPixWebBrowser& browser, QObject* parent) : QWebEnginePage(parent), m_browser(browser)
+    NoPixPage(const ImageSwitchingBrowser& browser, QObject* parent) : QWebEnginePage(parent), m_browser(browser)
     {}
 
 signals:
@@ -51,10 +51,10 @@ protected:
     }
 
 private:
-    const TNoPixWebBrowser& m_browser;
+    const ImageSwitchingBrowser& m_browser;
 };
 
-TNoPixWebBrowser::TNoPixWebBrowser(QWidget* parent)
+ImageSwitchingBrowser::ImageSwitchingBrowser(QWidget* parent)
     : QWebEngineView(parent), m_page(new NoPixPage(*this, this))
 {
     setPage(m_page);
@@ -63,11 +63,11 @@ TNoPixWebBrowser::TNoPixWebBrowser(QWidget* parent)
     connectPage();
 }
 
-TNoPixWebBrowser::~TNoPixWebBrowser() = default;
+ImageSwitchingBrowser::~ImageSwitchingBrowser() = default;
 
-void TNoPixWebBrowser::connectPage()
+void ImageSwitchingBrowser::connectPage()
 {
-    connect(m_page, &NoPixPage::navigationRequested, this, &TNoPixWebBrowser::BeforeNavigate2);
+    connect(m_page, &NoPixPage::navigationRequested, this, &ImageSwitchingBrowser::BeforeNavigate2);
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         emit NavigateComplete2(url);
         reportHistoryState();
@@ -79,8 +79,8 @@ void TNoPixWebBrowser::connectPage()
         emit DocumentComplete(ok);
         emit DownloadComplete();
     });
-    connect(m_page, &QWebEnginePage::linkHovered, this, &TNoPixWebBrowser::StatusTextChange);
-    connect(m_page, &QWebEnginePage::titleChanged, this, &TNoPixWebBrowser::TitleChange);
+    connect(m_page, &QWebEnginePage::linkHovered, this, &ImageSwitchingBrowser::StatusTextChange);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &ImageSwitchingBrowser::TitleChange);
 
     // The browser never saves a file: a download is refused and the page stays as it is.
     connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this,
@@ -92,13 +92,13 @@ void TNoPixWebBrowser::connectPage()
             });
 }
 
-void TNoPixWebBrowser::reportHistoryState()
+void ImageSwitchingBrowser::reportHistoryState()
 {
     emit CommandStateChange(1, history()->canGoForward());
     emit CommandStateChange(2, history()->canGoBack());
 }
 
-void TNoPixWebBrowser::SetImageEnabled(bool value)
+void ImageSwitchingBrowser::SetImageEnabled(bool value)
 {
     if (!HasDocument())
         return;
@@ -112,23 +112,23 @@ void TNoPixWebBrowser::SetImageEnabled(bool value)
 }
 
 
-void TNoPixWebBrowser::Navigate(const QString& address)
+void ImageSwitchingBrowser::Navigate(const QString& address)
 {
     load(QUrl(address));
 }
 
-QString TNoPixWebBrowser::LocationURL() const
+QString ImageSwitchingBrowser::LocationURL() const
 {
     const QUrl url = m_page->url();
     return url.isEmpty() ? u"about:blank"_s : url.toString(QUrl::FullyEncoded);
 }
 
-bool TNoPixWebBrowser::HasDocument() const
+bool ImageSwitchingBrowser::HasDocument() const
 {
     return !m_page->url().isEmpty();
 }
 
-std::unique_ptr<HtmlDocument> TNoPixWebBrowser::Document()
+std::unique_ptr<HtmlDocument> ImageSwitchingBrowser::Document()
 {
     if (!HasDocument())
         return nullptr;
@@ -137,4 +137,4 @@ std::unique_ptr<HtmlDocument> TNoPixWebBrowser::Document()
 
 } // namespace hvx
 
-#include "uNoPixBrowser.moc"
+#include "ImageSwitchingBrowser.moc"

@@ -2,7 +2,7 @@
 // sees it, refused downloads, silent alerts and the navigation events.
 
 #include <browser/HtmlEngine.h>
-#include <browser/uNoPixBrowser.h>
+#include <browser/ImageSwitchingBrowser.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -21,7 +21,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using hvx::TNoPixWebBrowser;
+using hvx::ImageSwitchingBrowser;
 using hvx::test::evaluateInPage;
 using hvx::test::waitForLoad;
 
@@ -45,7 +45,7 @@ QStringList sorted(QStringList list)
 }
 
 // The widths the page's pictures have as the user sees them: 0 for a picture that was not loaded.
-QVariantList pictureWidths(TNoPixWebBrowser& browser)
+QVariantList pictureWidths(ImageSwitchingBrowser& browser)
 {
     return evaluateInPage(browser.page(),
                           u"Array.from(document.images, function (image) { return image.naturalWidth; })"_s)
@@ -54,7 +54,7 @@ QVariantList pictureWidths(TNoPixWebBrowser& browser)
 
 } // namespace
 
-class NoPixBrowserTest : public QObject {
+class ImageSwitchingBrowserTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,36 +77,36 @@ private:
     bool load(const QString& path);
 
     std::unique_ptr<hvx::test::FixtureServer> m_server;
-    std::unique_ptr<TNoPixWebBrowser> m_browser;
+    std::unique_ptr<ImageSwitchingBrowser> m_browser;
 };
 
-void NoPixBrowserTest::initTestCase()
+void ImageSwitchingBrowserTest::initTestCase()
 {
     QVERIFY(QDir(SiteDir).exists(u"pictures.html"_s));
 }
 
-void NoPixBrowserTest::init()
+void ImageSwitchingBrowserTest::init()
 {
     m_server = std::make_unique<hvx::test::FixtureServer>(SiteDir);
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
-    m_browser = std::make_unique<TNoPixWebBrowser>();
+    m_browser = std::make_unique<ImageSwitchingBrowser>();
     m_browser->resize(800, 600);
     m_browser->show();
 }
 
-void NoPixBrowserTest::cleanup()
+void ImageSwitchingBrowserTest::cleanup()
 {
     m_browser.reset();
     m_server.reset();
 }
 
-bool NoPixBrowserTest::load(const QString& path)
+bool ImageSwitchingBrowserTest::load(const QString& path)
 {
     const QString address = m_server->url(path).toString();
     return waitForLoad(m_browser->page(), [&] { m_browser->Navigate(address); });
 }
 
-void NoPixBrowserTest::imagesOnFetchesEveryPicture()
+void ImageSwitchingBrowserTest::imagesOnFetchesEveryPicture()
 {
     QVERIFY(m_browser->ImageEnabled());
     QVERIFY(load(u"/pictures.html"_s));
@@ -115,7 +115,7 @@ void NoPixBrowserTest::imagesOnFetchesEveryPicture()
     QTRY_COMPARE_WITH_TIMEOUT(pictureWidths(*m_browser), (QVariantList{8, 1, 8}), 10000);
 }
 
-void NoPixBrowserTest::imagesOffFetchesNoPicture()
+void ImageSwitchingBrowserTest::imagesOffFetchesNoPicture()
 {
     QVERIFY(load(u"/page1.html"_s));
     QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->SetImageEnabled(false); }));
@@ -135,7 +135,7 @@ void NoPixBrowserTest::imagesOffFetchesNoPicture()
     QTRY_COMPARE_WITH_TIMEOUT(pictureWidths(*m_browser), (QVariantList{8, 1, 8}), 10000);
 }
 
-void NoPixBrowserTest::switchingReloadsTheSameAddress_data()
+void ImageSwitchingBrowserTest::switchingReloadsTheSameAddress_data()
 {
     QTest::addColumn<QString>("address"); // a path on the server, or an address of its own
     QTest::addColumn<bool>("announced");  // whether the engine asks before it navigates there
@@ -146,7 +146,7 @@ void NoPixBrowserTest::switchingReloadsTheSameAddress_data()
     QTest::newRow("blank page") << u"about:blank"_s << false;
 }
 
-void NoPixBrowserTest::switchingReloadsTheSameAddress()
+void ImageSwitchingBrowserTest::switchingReloadsTheSameAddress()
 {
     QFETCH(QString, address);
     QFETCH(bool, announced);
@@ -159,7 +159,7 @@ void NoPixBrowserTest::switchingReloadsTheSameAddress()
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.body.innerHTML += '<p>Shown before'; 1"_s),
              QVariant(1));
 
-    QSignalSpy navigations(m_browser.get(), &TNoPixWebBrowser::BeforeNavigate2);
+    QSignalSpy navigations(m_browser.get(), &ImageSwitchingBrowser::BeforeNavigate2);
     m_browser->SetSilent(false);
     QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->SetImageEnabled(false); }));
 
@@ -176,7 +176,7 @@ void NoPixBrowserTest::switchingReloadsTheSameAddress()
     QVERIFY(m_browser->Silent());
 }
 
-void NoPixBrowserTest::switchingAfterFormAsksWithoutFormData()
+void ImageSwitchingBrowserTest::switchingAfterFormAsksWithoutFormData()
 {
     QVERIFY(load(u"/form.html"_s));
     QVERIFY(waitForLoad(m_browser->page(),
@@ -192,10 +192,10 @@ void NoPixBrowserTest::switchingAfterFormAsksWithoutFormData()
     QCOMPARE(m_browser->LocationURL(), m_server->url(u"/pictures.html"_s).toString());
 }
 
-void NoPixBrowserTest::switchWithoutDocumentChangesNothing()
+void ImageSwitchingBrowserTest::switchWithoutDocumentChangesNothing()
 {
     QVERIFY(!m_browser->HasDocument());
-    QSignalSpy navigations(m_browser.get(), &TNoPixWebBrowser::BeforeNavigate2);
+    QSignalSpy navigations(m_browser.get(), &ImageSwitchingBrowser::BeforeNavigate2);
 
     m_browser->SetImageEnabled(false);
     QVERIFY(m_browser->ImageEnabled());
@@ -207,7 +207,7 @@ void NoPixBrowserTest::switchWithoutDocumentChangesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(picturesRequested(*m_server), sorted(PicturePaths), 10000);
 }
 
-void NoPixBrowserTest::downloadIsRefusedAndPageStays()
+void ImageSwitchingBrowserTest::downloadIsRefusedAndPageStays()
 {
     QTemporaryDir downloads;
     QVERIFY(downloads.isValid());
@@ -225,7 +225,7 @@ void NoPixBrowserTest::downloadIsRefusedAndPageStays()
     QVERIFY(load(u"/download.html"_s));
     const QString pageAddress = m_browser->LocationURL();
 
-    QSignalSpy refused(m_browser.get(), &TNoPixWebBrowser::FileDownload);
+    QSignalSpy refused(m_browser.get(), &ImageSwitchingBrowser::FileDownload);
     {
         // Clicked the way the capture clicks links: through the engine's element.
         auto document = m_browser->Document();
@@ -257,7 +257,7 @@ void NoPixBrowserTest::downloadIsRefusedAndPageStays()
              QStringList());
 }
 
-void NoPixBrowserTest::alertWhileSilent_data()
+void ImageSwitchingBrowserTest::alertWhileSilent_data()
 {
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QStringList>("dialogsSeen");
@@ -267,7 +267,7 @@ void NoPixBrowserTest::alertWhileSilent_data()
     QTest::newRow("not silent: the alert shows") << false << QStringList{u"Hello from the page"_s};
 }
 
-void NoPixBrowserTest::alertWhileSilent()
+void ImageSwitchingBrowserTest::alertWhileSilent()
 {
     QFETCH(bool, silent);
     QFETCH(QStringList, dialogsSeen);
@@ -295,14 +295,14 @@ void NoPixBrowserTest::alertWhileSilent()
     QCOMPARE(seen, dialogsSeen);
 }
 
-void NoPixBrowserTest::navigationEventsAfterTwoPagesAndBack()
+void ImageSwitchingBrowserTest::navigationEventsAfterTwoPagesAndBack()
 {
     QList<QUrl> completed;
     QHash<int, bool> commands; // the last enable flag of each command
     QList<int> otherCommands;
-    connect(m_browser.get(), &TNoPixWebBrowser::NavigateComplete2, this,
+    connect(m_browser.get(), &ImageSwitchingBrowser::NavigateComplete2, this,
             [&completed](const QUrl& url) { completed.append(url); });
-    connect(m_browser.get(), &TNoPixWebBrowser::CommandStateChange, this,
+    connect(m_browser.get(), &ImageSwitchingBrowser::CommandStateChange, this,
             [&commands, &otherCommands](int command, bool enabled) {
                 if (command == 1 || command == 2)
                     commands.insert(command, enabled);
@@ -332,8 +332,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    NoPixBrowserTest test;
+    ImageSwitchingBrowserTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_nopixbrowser.moc"
+#include "tst_imageswitchingbrowser.moc"
