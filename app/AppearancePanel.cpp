@@ -24,17 +24,17 @@ AppearancePanel::AppearancePanel(QMainWindow& window, const MainWindowLayout& co
     : QObject(parent), m_window(window), m_controls(controls), m_styles(styles),
       m_browser(std::move(browser)), m_saveSettings(std::move(saveSettings))
 {
-    connect(controls.tbSplitScreen(), &QToolButton::clicked, this, &AppearancePanel::splitScreenClicked);
-    connect(controls.Interface1(), &QMenu::aboutToShow, this, &AppearancePanel::rebuildStyleList);
-    connect(controls.Addressbar1(), &QAction::triggered, this, &AppearancePanel::toggleAddressBar);
-    connect(controls.NavigationBar1(), &QAction::triggered, this, &AppearancePanel::toggleNavigationBar);
+    connect(controls.splitButton(), &QToolButton::clicked, this, &AppearancePanel::splitScreenClicked);
+    connect(controls.appearanceMenu(), &QMenu::aboutToShow, this, &AppearancePanel::rebuildStyleList);
+    connect(controls.addressBarAction(), &QAction::triggered, this, &AppearancePanel::toggleAddressBar);
+    connect(controls.navigationBarAction(), &QAction::triggered, this, &AppearancePanel::toggleNavigationBar);
 }
 
 AppearancePanel::~AppearancePanel() = default;
 
 void AppearancePanel::rebuildStyleList()
 {
-    RebuildStyleList(*m_controls.Interface1(), m_styles.styleNames(), m_styles.activeStyleName(),
+    RebuildStyleList(*m_controls.appearanceMenu(), m_styles.styleNames(), m_styles.activeStyleName(),
                      [this](const QString& name) { chooseStyle(name); });
 }
 
@@ -46,7 +46,7 @@ void AppearancePanel::chooseStyle(const QString& name)
 
 void AppearancePanel::splitScreenClicked()
 {
-    QToolButton* button = m_controls.tbSplitScreen();
+    QToolButton* button = m_controls.splitButton();
     const int windowWidth = m_window.frameGeometry().width();
     if (button->isChecked()) {
         setResultsPanelWidth(windowWidth / 4);
@@ -70,20 +70,20 @@ void AppearancePanel::windowResized()
     bar->setPanelWidth(TStatusBar::ZoneNamePanel, 150);
     bar->update();
     // Half, not the quarter a press of the button gives: the caption keeps saying "75%".
-    if (m_controls.tbSplitScreen()->isChecked())
+    if (m_controls.splitButton()->isChecked())
         setResultsPanelWidth(m_window.frameGeometry().width() / 2);
 }
 
 int AppearancePanel::resultsPanelWidth() const
 {
-    const QList<int> sizes = m_controls.Splitter1()->sizes();
-    return sizes.size() > 1 ? sizes.at(1) : m_controls.PageControl1()->width();
+    const QList<int> sizes = m_controls.splitter()->sizes();
+    return sizes.size() > 1 ? sizes.at(1) : m_controls.resultsTabs()->width();
 }
 
 void AppearancePanel::setResultsPanelWidth(int width)
 {
     // The browser side takes what the results panel leaves of the splitter.
-    QSplitter* splitter = m_controls.Splitter1();
+    QSplitter* splitter = m_controls.splitter();
     QList<int> sizes = splitter->sizes();
     if (sizes.size() < 2)
         return;
@@ -134,12 +134,12 @@ void AppearancePanel::refreshZone()
 
 void AppearancePanel::toggleAddressBar()
 {
-    m_controls.pnAddress()->setHidden(!m_controls.pnAddress()->isHidden());
+    m_controls.addressBarPanel()->setHidden(!m_controls.addressBarPanel()->isHidden());
 }
 
 void AppearancePanel::toggleNavigationBar()
 {
-    m_controls.tbarNav()->setHidden(!m_controls.tbarNav()->isHidden());
+    m_controls.navigationToolBar()->setHidden(!m_controls.navigationToolBar()->isHidden());
 }
 
 } // namespace hvx

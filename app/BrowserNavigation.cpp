@@ -43,13 +43,13 @@ BrowserNavigation::BrowserNavigation(const MainWindowLayout& controls, ImageSwit
 {
     connectControls();
     connectBrowser();
-    m_controls.edURL()->installEventFilter(this);
+    m_controls.addressEdit()->installEventFilter(this);
 }
 
 bool BrowserNavigation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_controls.edURL() && event->type() == QEvent::MouseButtonDblClick) {
-        m_controls.edURL()->selectAll();
+    if (watched == m_controls.addressEdit() && event->type() == QEvent::MouseButtonDblClick) {
+        m_controls.addressEdit()->selectAll();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -58,26 +58,26 @@ bool BrowserNavigation::eventFilter(QObject* watched, QEvent* event)
 void BrowserNavigation::connectControls()
 {
     const MainWindowLayout& c = m_controls;
-    connect(c.btnGo(), &QPushButton::clicked, this, &BrowserNavigation::go);
-    connect(c.edURL(), &QLineEdit::returnPressed, this, &BrowserNavigation::go);
-    connect(c.ToolbtnBack(), &QToolButton::clicked, this, &BrowserNavigation::back);
-    connect(c.ToolBtnForward(), &QToolButton::clicked, this, &BrowserNavigation::forward);
-    connect(c.ToolBtnStop(), &QToolButton::clicked, this, &BrowserNavigation::stop);
-    connect(c.ToolBtnRefresh(), &QToolButton::clicked, this, &BrowserNavigation::refresh);
-    connect(c.ToolBtnHome(), &QToolButton::clicked, this, &BrowserNavigation::showStartPage);
-    connect(c.HVXStartPage1(), &QAction::triggered, this, &BrowserNavigation::showStartPage);
-    connect(c.ToolbtnHVX(), &QToolButton::clicked, this, &BrowserNavigation::openSampleSearch);
-    connect(c.btnPix(), &QToolButton::clicked, this, &BrowserNavigation::toggleImages);
-    connect(c.PageControl()->tabBar(), &QWidget::customContextMenuRequested, this,
+    connect(c.goButton(), &QPushButton::clicked, this, &BrowserNavigation::go);
+    connect(c.addressEdit(), &QLineEdit::returnPressed, this, &BrowserNavigation::go);
+    connect(c.backButton(), &QToolButton::clicked, this, &BrowserNavigation::back);
+    connect(c.forwardButton(), &QToolButton::clicked, this, &BrowserNavigation::forward);
+    connect(c.stopButton(), &QToolButton::clicked, this, &BrowserNavigation::stop);
+    connect(c.refreshButton(), &QToolButton::clicked, this, &BrowserNavigation::refresh);
+    connect(c.homeButton(), &QToolButton::clicked, this, &BrowserNavigation::showStartPage);
+    connect(c.startPageAction(), &QAction::triggered, this, &BrowserNavigation::showStartPage);
+    connect(c.sampleSearchButton(), &QToolButton::clicked, this, &BrowserNavigation::openSampleSearch);
+    connect(c.picturesButton(), &QToolButton::clicked, this, &BrowserNavigation::toggleImages);
+    connect(c.browserTabs()->tabBar(), &QWidget::customContextMenuRequested, this,
             &BrowserNavigation::showTabMenu);
-    connect(c.Goto1(), &QAction::triggered, this, &BrowserNavigation::openGoToAddress);
-    connect(c.Getsupport1(), &QAction::triggered, this, &BrowserNavigation::openSupportPage);
-    connect(c.VisitHVXonline1(), &QAction::triggered, this, &BrowserNavigation::openProductHomePage);
+    connect(c.goToAction(), &QAction::triggered, this, &BrowserNavigation::openGoToAddress);
+    connect(c.supportAction(), &QAction::triggered, this, &BrowserNavigation::openSupportPage);
+    connect(c.productSiteAction(), &QAction::triggered, this, &BrowserNavigation::openProductHomePage);
 }
 
 void BrowserNavigation::showStartPage()
 {
-    ShowStartPage(m_browser, m_controls.edURL(), m_sites);
+    ShowStartPage(m_browser, m_controls.addressEdit(), m_sites);
 }
 
 void BrowserNavigation::toggleImages()
@@ -85,12 +85,12 @@ void BrowserNavigation::toggleImages()
     try {
         m_browser.SetImageEnabled(!m_browser.ImageEnabled());
     } catch (const std::exception& error) {
-        ReportError(m_controls.edURL()->window(), error);
+        ReportError(m_controls.addressEdit()->window(), error);
     }
     // Without a page nothing changed: the caption and the pressed look follow the actual state.
     const bool imagesOn = m_browser.ImageEnabled();
-    m_controls.btnPix()->setText(imagesOn ? u"Pix"_s : u"No Pix"_s);
-    m_controls.btnPix()->setChecked(!imagesOn);
+    m_controls.picturesButton()->setText(imagesOn ? u"Pix"_s : u"No Pix"_s);
+    m_controls.picturesButton()->setChecked(!imagesOn);
 }
 
 void BrowserNavigation::connectBrowser()
@@ -103,7 +103,7 @@ void BrowserNavigation::connectBrowser()
 
 void BrowserNavigation::go()
 {
-    const QString address = m_controls.edURL()->text();
+    const QString address = m_controls.addressEdit()->text();
     if (address.isEmpty())
         return;
     // Like assigning the page's own address: relative to the page shown, nothing added or encoded.
@@ -115,7 +115,7 @@ void BrowserNavigation::go()
     try {
         FocusDocumentWindow(&m_browser);
     } catch (const std::exception& error) {
-        ReportError(m_controls.edURL()->window(), error);
+        ReportError(m_controls.addressEdit()->window(), error);
     }
 }
 
@@ -137,7 +137,7 @@ void BrowserNavigation::stop()
 void BrowserNavigation::refresh()
 {
     BrowserRefresh(&m_browser);
-    m_controls.ToolBtnStop()->setEnabled(true);
+    m_controls.stopButton()->setEnabled(true);
 }
 
 void BrowserNavigation::openSampleSearch()
@@ -147,7 +147,7 @@ void BrowserNavigation::openSampleSearch()
 
 void BrowserNavigation::openGoToAddress()
 {
-    m_browser.Navigate(m_controls.Goto1()->statusTip());
+    m_browser.Navigate(m_controls.goToAction()->statusTip());
 }
 
 void BrowserNavigation::openSupportPage()
@@ -162,31 +162,31 @@ void BrowserNavigation::openProductHomePage()
 
 void BrowserNavigation::showTabMenu(const QPoint& position)
 {
-    QTabWidget* pages = m_controls.PageControl();
+    QTabWidget* pages = m_controls.browserTabs();
     const int index = pages->tabBar()->tabAt(position);
     if (index < 0)
         return;
     pages->setCurrentIndex(index);
     QWidget* page = pages->currentWidget();
-    m_controls.CloseTab1()->setEnabled(tagOf(page) != PageWithoutBrowser && index != 0);
-    m_controls.DuplicateTab1()->setEnabled(page && page->findChild<ImageSwitchingBrowser*>() != nullptr);
+    m_controls.closeTabAction()->setEnabled(tagOf(page) != PageWithoutBrowser && index != 0);
+    m_controls.duplicateTabAction()->setEnabled(page && page->findChild<ImageSwitchingBrowser*>() != nullptr);
     if (tagOf(page) == PageWithoutBrowser)
         return;
-    m_controls.PCPopup()->popup(QCursor::pos());
+    m_controls.tabMenu()->popup(QCursor::pos());
 }
 
 void BrowserNavigation::beforeNavigate()
 {
     SetFpuControlWord(0x133F);
-    m_controls.ToolBtnStop()->setEnabled(true);
+    m_controls.stopButton()->setEnabled(true);
 }
 
 void BrowserNavigation::commandStateChanged(int command, bool enabled)
 {
     if (command == 1)
-        m_controls.ToolBtnForward()->setEnabled(enabled);
+        m_controls.forwardButton()->setEnabled(enabled);
     else if (command == 2)
-        m_controls.ToolbtnBack()->setEnabled(enabled);
+        m_controls.backButton()->setEnabled(enabled);
 }
 
 void BrowserNavigation::navigateComplete()
@@ -194,15 +194,15 @@ void BrowserNavigation::navigateComplete()
     applyPageDisplayOptions();
     const QString location = m_browser.LocationURL();
     if (location != u"about:blank")
-        m_controls.edURL()->setText(location);
+        m_controls.addressEdit()->setText(location);
 }
 
 void BrowserNavigation::downloadComplete()
 {
     applyPageDisplayOptions();
-    if (QStatusBar* statusBar = m_controls.edURL()->window()->findChild<QStatusBar*>())
+    if (QStatusBar* statusBar = m_controls.addressEdit()->window()->findChild<QStatusBar*>())
         statusBar->update();
-    m_controls.ToolBtnStop()->setEnabled(false);
+    m_controls.stopButton()->setEnabled(false);
 }
 
 // The options' page is never shown, so in practice this clears any border style and overflow that
@@ -210,10 +210,10 @@ void BrowserNavigation::downloadComplete()
 void BrowserNavigation::applyPageDisplayOptions()
 {
     try {
-        SetPageBorderStyle(&m_browser, !m_controls.chk3DBorderStyle()->isChecked());
-        SetPageScrollBars(&m_browser, m_controls.chkNoScrollBars()->isChecked());
+        SetPageBorderStyle(&m_browser, !m_controls.noBorderOption()->isChecked());
+        SetPageScrollBars(&m_browser, m_controls.noScrollBarsOption()->isChecked());
     } catch (const std::exception& error) {
-        ReportError(m_controls.edURL()->window(), error);
+        ReportError(m_controls.addressEdit()->window(), error);
     }
 }
 

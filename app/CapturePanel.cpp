@@ -62,12 +62,12 @@ CapturePanel::~CapturePanel() = default;
 void CapturePanel::connectControls()
 {
     const MainWindowLayout& c = m_window.controls();
-    connect(c.btnCapture(), &QToolButton::clicked, this, &CapturePanel::btnCaptureClick);
+    connect(c.captureButton(), &QToolButton::clicked, this, &CapturePanel::toggleCapture);
     for (QAction* entry : c.pauseEntries())
         connect(entry, &QAction::triggered, this, [this, entry] { choosePause(entry); });
     // Stored when the user flips it, not when the stored value is applied.
-    connect(c.VisitListingPages(), &QAction::triggered, this, [this] { m_window.SetInterfaceAndWidth(); });
-    connect(c.Clearinternetcookies1(), &QAction::triggered, this, [this] {
+    connect(c.visitListingPagesAction(), &QAction::triggered, this, [this] { m_window.SetInterfaceAndWidth(); });
+    connect(c.clearCookiesAction(), &QAction::triggered, this, [this] {
         if (m_browser)
             ClearAuthenticationCache(m_browser);
     });
@@ -91,7 +91,7 @@ bool CapturePanel::isRunning() const
     return m_run && m_run->isRunning();
 }
 
-void CapturePanel::btnCaptureClick()
+void CapturePanel::toggleCapture()
 {
     if (!m_run)
         return;
@@ -101,7 +101,7 @@ void CapturePanel::btnCaptureClick()
     }
     const MainWindowLayout& controls = m_window.controls();
     setRunningLook(true);
-    controls.PageControl1()->setCurrentWidget(controls.tbResults());
+    controls.resultsTabs()->setCurrentWidget(controls.resultsPage());
     m_results.clearGrid();
     m_journalWarned = false;
     m_searchKey = m_page->url().toString(QUrl::FullyEncoded);
@@ -115,19 +115,19 @@ void CapturePanel::btnCaptureClick()
 
 bool CapturePanel::visitListingPages() const
 {
-    return m_window.controls().VisitListingPages()->isChecked();
+    return m_window.controls().visitListingPagesAction()->isChecked();
 }
 
 void CapturePanel::setVisitListingPages(bool on)
 {
-    m_window.controls().VisitListingPages()->setChecked(on);
+    m_window.controls().visitListingPagesAction()->setChecked(on);
 }
 
 void CapturePanel::setRunningLook(bool running)
 {
     const MainWindowLayout& controls = m_window.controls();
-    controls.btnCapture()->setText((running ? CaptureText::Stop : CaptureText::Capture).toString());
-    controls.btnCapture()->setIcon(
+    controls.captureButton()->setText((running ? CaptureText::Stop : CaptureText::Capture).toString());
+    controls.captureButton()->setIcon(
         controls.ImageListToolBar().at(running ? ToolBarImage::CaptureRunning : ToolBarImage::CaptureIdle));
 }
 
@@ -195,7 +195,7 @@ void CapturePanel::runFinished(const CaptureOutcome& outcome)
         showStatus(StoppedMessage(outcome.lines));
         m_hideStatus->start(StoppedMessageMs);
         // Leaving the directory's page is a courtesy of the product site; the run is already over.
-        if (ImageSwitchingBrowser* browser = m_window.GetCurrentWB())
+        if (ImageSwitchingBrowser* browser = m_window.browser())
             browser->Navigate(m_sites.productAddress(StopNoticePath.toString()));
         break;
     case CaptureOutcome::End::Blocked:
@@ -221,7 +221,7 @@ void CapturePanel::choosePause(QAction* entry)
     const MainWindowLayout& controls = m_window.controls();
     for (QAction* other : controls.pauseEntries())
         other->setChecked(other == entry);
-    controls.btnTimer()->setText(u"Timer (%1\")"_s.arg(seconds));
+    controls.timerButton()->setText(u"Timer (%1\")"_s.arg(seconds));
     m_window.SetInterfaceAndWidth();
 }
 

@@ -39,22 +39,22 @@ public:
 
     // A press of btnCapture: starts a run on the page the browser shows and returns at once, or
     // stops the run under way.
-    void btnCaptureClick();
+    void toggleCapture();
     // A pause entry of the Timer menu was chosen: its seconds (the entry's data) become
-    // TimerSeconds, only that entry is checked and the Timer button reads Timer (5"). An entry
+    // pauseSeconds, only that entry is checked and the Timer button reads Timer (5"). An entry
     // without a number changes nothing.
     void choosePause(QAction* entry);
 
     bool isRunning() const;
     // The run, once a browser is attached.
     CaptureRun* run() const { return m_run.get(); }
-    quint8 TimerSeconds() const { return m_timerSeconds; }
-    void setTimerSeconds(quint8 seconds) { m_timerSeconds = seconds; }
+    quint8 pauseSeconds() const { return m_timerSeconds; }
+    void setPauseSeconds(quint8 seconds) { m_timerSeconds = seconds; }
     // The Timer menu's "Visit listing pages" switch: after each result page, each listing's own page
     // is read for its e-mail.
     bool visitListingPages() const;
     void setVisitListingPages(bool on);
-    // The run's waits; the pause always comes from TimerSeconds. Tests shorten them.
+    // The run's waits; the pause always comes from pauseSeconds. Tests shorten them.
     void setPacing(const CapturePacing& pacing) { m_pacing = pacing; }
 
     // At start-up: offers the lines of captures that a crash or a kill cut off from their window, and

@@ -58,14 +58,14 @@ public:
     bool setActiveStyle(const QString& name) override { return m_window.m_styles.setStyle(name); }
     int resultsPanelWidth() const override { return m_window.m_appearance->resultsPanelWidth(); }
     void setResultsPanelWidth(int width) override { m_window.m_appearance->setResultsPanelWidth(width); }
-    quint8 timerSeconds() const override { return m_window.m_capturePanel->TimerSeconds(); }
-    void setTimerSeconds(quint8 seconds) override { m_window.m_capturePanel->setTimerSeconds(seconds); }
+    quint8 timerSeconds() const override { return m_window.m_capturePanel->pauseSeconds(); }
+    void setPauseSeconds(quint8 seconds) override { m_window.m_capturePanel->setPauseSeconds(seconds); }
     void setTimerCaption(const QString& caption) override
     {
-        m_window.m_controls->btnTimer()->setText(caption);
+        m_window.m_controls->timerButton()->setText(caption);
     }
-    bool splitScreenDown() const override { return m_window.m_controls->tbSplitScreen()->isChecked(); }
-    void setSplitScreenDown(bool down) override { m_window.m_controls->tbSplitScreen()->setChecked(down); }
+    bool splitScreenDown() const override { return m_window.m_controls->splitButton()->isChecked(); }
+    void setSplitScreenDown(bool down) override { m_window.m_controls->splitButton()->setChecked(down); }
     bool csvColumnNames() const override { return m_window.m_resultsPanel->csvColumnNames(); }
     void setCsvColumnNames(bool on) override { m_window.m_resultsPanel->setCsvColumnNames(on); }
     bool visitListingPages() const override { return m_window.m_capturePanel->visitListingPages(); }
@@ -88,7 +88,7 @@ MainWindow::MainWindow(Sites sites, QWidget* parent)
     m_resultsPanel = std::make_unique<ResultsPanel>(*m_controls, this, [this] { return m_statusWindow; });
     m_capturePanel = std::make_unique<CapturePanel>(*this, *m_resultsPanel, m_sites);
     m_appearance = std::make_unique<AppearancePanel>(
-        *this, *m_controls, m_styles, [this] { return m_Webbrowser1; }, [this] { SetInterfaceAndWidth(); });
+        *this, *m_controls, m_styles, [this] { return m_browser; }, [this] { SetInterfaceAndWidth(); });
     m_settingsBinding = std::make_unique<SettingsBinding>(*this);
     m_settings = std::make_unique<SettingsStore>(KeyStore::currentUser(), *m_settingsBinding);
     m_wbdata = new TWebData(this);
@@ -98,8 +98,8 @@ MainWindow::MainWindow(Sites sites, QWidget* parent)
     // From creation to destruction the window decides how keys and clicks reach the page.
     QPointer<MainWindow> self(this);
     m_inputFilter = std::make_unique<InputFilter>(
-        [self]() -> ImageSwitchingBrowser* { return self ? self->m_Webbrowser1 : nullptr; },
-        [self] { return self && self->m_controls->chkDisablePopupMenu()->isChecked(); },
+        [self]() -> ImageSwitchingBrowser* { return self ? self->m_browser : nullptr; },
+        [self] { return self && self->m_controls->noPopupMenuOption()->isChecked(); },
         // There is only ever the one browser: Ctrl+N duplicates nothing.
         [] {});
     connectCommands();
@@ -117,11 +117,11 @@ MainWindow::~MainWindow()
     // next, then the browser, then the status window.
     m_inputFilter.reset();
     m_navigation.reset();
-    delete m_Webbrowser1;
+    delete m_browser;
     delete m_statusWindow;
 }
 
-void MainWindow::FormCreate()
+void MainWindow::start()
 {
     const MainWindowLayout& c = *m_controls;
 
@@ -130,20 +130,20 @@ void MainWindow::FormCreate()
     m_updateNotice->RunAtStartup(*m_wbdata);
     createBrowser();
     showMaximized();
-    c.lbCountry()->setText(texts::CountryLabel);
-    m_Webbrowser1->Navigate(m_sites.productAddress(u"/welcome.html"_s));
+    c.countryLabel()->setText(texts::CountryLabel);
+    m_browser->Navigate(m_sites.productAddress(u"/welcome.html"_s));
     m_statusWindow = new StatusWindow(this);
     WaitPumping(500);
 
     const QString sampleSearch = m_sites.sampleSearchAddress();
-    c.Goto1()->setStatusTip(sampleSearch);
-    c.Goto1()->setToolTip(sampleSearch);
-    c.Goto1()->setText(u"Go to "_s + m_sites.directoryHost());
-    c.ToolbtnHVX()->setText(texts::EditionCode);
-    c.edURL()->setText(sampleSearch);
+    c.goToAction()->setStatusTip(sampleSearch);
+    c.goToAction()->setToolTip(sampleSearch);
+    c.goToAction()->setText(u"Go to "_s + m_sites.directoryHost());
+    c.sampleSearchButton()->setText(texts::EditionCode);
+    c.addressEdit()->setText(sampleSearch);
     setWindowTitle(texts::WindowTitleAtStart);
     m_resultsPanel->results().clear();
-    c.PageControl1()->setCurrentWidget(c.tbResults());
+    c.resultsTabs()->setCurrentWidget(c.resultsPage());
     try {
         RestoreSplitter();
         ReadInterfaceAndWidth();
@@ -157,30 +157,30 @@ void MainWindow::FormCreate()
 
 void MainWindow::createBrowser()
 {
-    m_Webbrowser1 = new ImageSwitchingBrowser(m_controls->BrowserHost());
-    m_Webbrowser1->setObjectName(u"Webbrowser1"_s);
-    m_controls->BrowserHost()->layout()->addWidget(m_Webbrowser1);
-    m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_Webbrowser1, m_sites);
-    m_Webbrowser1->SetSilent(true);
-    m_capturePanel->attachBrowser(*m_Webbrowser1);
+    m_browser = new ImageSwitchingBrowser(m_controls->browserHost());
+    m_browser->setObjectName(u"Webbrowser1"_s);
+    m_controls->browserHost()->layout()->addWidget(m_browser);
+    m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_browser, m_sites);
+    m_browser->SetSilent(true);
+    m_capturePanel->attachBrowser(*m_browser);
     AppearancePanel* appearance = m_appearance.get();
-    connect(m_Webbrowser1, &ImageSwitchingBrowser::ProgressChange, appearance, &AppearancePanel::progressChanged);
-    connect(m_Webbrowser1, &ImageSwitchingBrowser::TitleChange, appearance, &AppearancePanel::titleChanged);
-    connect(m_Webbrowser1, &ImageSwitchingBrowser::StatusTextChange, appearance, &AppearancePanel::statusTextChanged);
+    connect(m_browser, &ImageSwitchingBrowser::ProgressChange, appearance, &AppearancePanel::progressChanged);
+    connect(m_browser, &ImageSwitchingBrowser::TitleChange, appearance, &AppearancePanel::titleChanged);
+    connect(m_browser, &ImageSwitchingBrowser::StatusTextChange, appearance, &AppearancePanel::statusTextChanged);
     // The zone panel follows the page: its icon and name are looked up again after each download.
-    connect(m_Webbrowser1, &ImageSwitchingBrowser::DownloadComplete, appearance, &AppearancePanel::refreshZone);
-    connect(m_Webbrowser1, &ImageSwitchingBrowser::NavigateComplete2, appearance, &AppearancePanel::refreshZone);
-    m_Webbrowser1->show();
+    connect(m_browser, &ImageSwitchingBrowser::DownloadComplete, appearance, &AppearancePanel::refreshZone);
+    connect(m_browser, &ImageSwitchingBrowser::NavigateComplete2, appearance, &AppearancePanel::refreshZone);
+    m_browser->show();
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        afterShown();
 }
 
-void MainWindow::FormShow()
+void MainWindow::afterShown()
 {
     SetFpuControlWord(0x1332);
     m_appearance->windowResized();
@@ -194,20 +194,20 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (FormCloseQuery())
+    if (confirmClose())
         event->accept();
     else
         event->ignore();
 }
 
-bool MainWindow::FormCloseQuery()
+bool MainWindow::confirmClose()
 {
     // A run still going ends here, with every page it finished kept.
     if (m_capturePanel->isRunning())
-        m_capturePanel->btnCaptureClick();
+        m_capturePanel->toggleCapture();
     // The goodbye page is only asked for: closing does not wait for it to load.
-    if (m_Webbrowser1)
-        m_Webbrowser1->Navigate(m_sites.productAddress(u"/goodbye.html"_s));
+    if (m_browser)
+        m_browser->Navigate(m_sites.productAddress(u"/goodbye.html"_s));
     try {
         SaveSplitter();
     } catch (const std::exception& error) {
@@ -222,8 +222,8 @@ void MainWindow::connectCommands()
 {
     // Each panel connects its own controls; what is left belongs to the window itself.
     const MainWindowLayout& c = *m_controls;
-    connect(c.Exit1(), &QAction::triggered, this, &QWidget::close);
-    connect(c.AboutHVX1(), &QAction::triggered, this, &MainWindow::showAbout);
+    connect(c.exitAction(), &QAction::triggered, this, &QWidget::close);
+    connect(c.aboutAction(), &QAction::triggered, this, &MainWindow::showAbout);
     connect(m_resultsPanel.get(), &ResultsPanel::settingsChanged, this, &MainWindow::SetInterfaceAndWidth);
 }
 

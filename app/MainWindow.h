@@ -41,13 +41,13 @@ public:
     // The start-up sequence: the engine's version mode, the update check, the browser, the window
     // shown, the welcome page, the status window, the start-up texts, the stored settings and the
     // start page. Runs once, right after construction.
-    void FormCreate();
+    void start();
 
     // Every control and menu entry of the window, by name.
     const MainWindowLayout& controls() const { return *m_controls; }
-    // The one browser the program drives; null before FormCreate.
-    ImageSwitchingBrowser* GetCurrentWB() const { return m_Webbrowser1; }
-    // The status window; null before FormCreate.
+    // The one browser the program drives; null before start.
+    ImageSwitchingBrowser* browser() const { return m_browser; }
+    // The status window; null before start.
     StatusWindow* statusWindow() const { return m_statusWindow; }
     // The result lines of every capture since the window opened; the memo and the grid show them.
     ResultsTable& results();
@@ -80,12 +80,12 @@ private:
 
     void connectCommands();
     void createBrowser();
-    void FormShow();
-    bool FormCloseQuery();
+    void afterShown();
+    bool confirmClose();
 
     Sites m_sites;
     std::unique_ptr<MainWindowLayout> m_controls;
-    ImageSwitchingBrowser* m_Webbrowser1 = nullptr;
+    ImageSwitchingBrowser* m_browser = nullptr;
     StatusWindow* m_statusWindow = nullptr;
     std::unique_ptr<BrowserNavigation> m_navigation;
     std::unique_ptr<ResultsPanel> m_resultsPanel;

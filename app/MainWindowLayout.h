@@ -8,11 +8,52 @@
 //
 //     QMainWindow window;
 //     MainWindowLayout controls(window);
-//     controls.mmResults()->setModel(&results);
+//     controls.resultsView()->setModel(&results);
 //
 // The layout places and labels controls and gives the drop-down buttons their menus; it connects no
 // command handler. The window owns every widget and menu (Qt parent); this object only points at
 // them and must not outlive the window.
+//
+// Each control's objectName is the name the style sheets and the tests know it by, so it keeps its
+// older name; this table is the one place that pairs the two. Accessor, then objectName:
+//
+//     toolBarPanel            Panel12               toolBarRow              CoolBarMainIcons
+//     navigationToolBar       tbarNav               backButton              ToolbtnBack
+//     forwardButton           ToolBtnForward        stopButton              ToolBtnStop
+//     refreshButton           ToolBtnRefresh        homeButton              ToolBtnHome
+//     sampleSearchButton      ToolbtnHVX            picturesButton          btnPix
+//     splitButton             tbSplitScreen         timerButton             btnTimer
+//     dataButton              ToolButton12          addressBarPanel         pnAddress
+//     addressLabel            Label1                addressEdit             edURL
+//     goButton                btnGo                 splitter                Splitter1
+//     resultsTabs             PageControl1          resultsPage             tbResults
+//     resultsToolBar          ToolBar2              removeDuplicatesButton  ToolButton6
+//     saveCsvButton           ToolButton2           clearLinesButton        ToolButton7
+//     resultsView             mmResults             pageTextView            mmParser
+//     gridPage                tbSaveToExcel         gridToolBar             ToolBar1
+//     saveWorkbookButton      ToolButton5           gridView                sgExcel
+//     pageOptions             tbOptions             noBorderOption          chk3DBorderStyle
+//     noScrollBarsOption      chkNoScrollBars       noPopupMenuOption       chkDisablePopupMenu
+//     browserArea             Panel8                scrollStrip             Panel6
+//     scrollTopButton         SpeedButtonScrollTop  scrollBottomButton      SpeedButtonScrollBottom
+//     browserTabs             PageControl           browserPage             TabSheet1
+//     spareBrowserPage        TabSheet7             captureToolBar          ToolBar3
+//     captureButton           btnCapture            countryLabel            lbCountry
+//     browserHost             BrowserHost           mainMenuBar             MainMenu1
+//     fileMenu                File1                 startPageAction         HVXStartPage1
+//     goToAction              Goto1                 exitAction              Exit1
+//     editMenu                Edit2                 copyAction              Copy1
+//     selectAllAction         SelectAll1            searchAction            Search1
+//     viewMenu                View1                 addressBarAction        Addressbar1
+//     navigationBarAction     NavigationBar1        appearanceMenu          Interface1
+//     helpMenu                N9                    supportAction           Getsupport1
+//     productSiteAction       VisitHVXonline1       aboutAction             AboutHVX1
+//     tabMenu                 PCPopup               closeTabAction          CloseTab1
+//     duplicateTabAction      DuplicateTab1         timerMenu               PopTimer
+//     clearCookiesAction      Clearinternetcookies1 dataMenu                popData
+//     csvMenu                 popCsv                csvColumnNamesAction    CsvColumnNames
+//     gridEditsNote           lbGridEdits           visitListingPagesAction VisitListingPages
+//     removeDuplicatesAction  Removeduplicates1     clearLinesAction        Emptydatagrid1
 
 #include <QIcon>
 #include <QList>
@@ -49,107 +90,107 @@ public:
     const QList<QIcon>& ImageListObjectView() const { return m_ImageListObjectView; }
 
     // Tool bar area and navigation tool bar, buttons in their order on the bar.
-    QWidget* Panel12() const { return m_Panel12; }
-    QWidget* CoolBarMainIcons() const { return m_CoolBarMainIcons; }
-    QToolBar* tbarNav() const { return m_tbarNav; }
-    QToolButton* ToolbtnBack() const { return m_ToolbtnBack; }
-    QToolButton* ToolBtnForward() const { return m_ToolBtnForward; }
-    QToolButton* ToolBtnStop() const { return m_ToolBtnStop; }
-    QToolButton* ToolBtnRefresh() const { return m_ToolBtnRefresh; }
-    QToolButton* ToolBtnHome() const { return m_ToolBtnHome; }
-    QToolButton* ToolbtnHVX() const { return m_ToolbtnHVX; }
-    QToolButton* btnPix() const { return m_btnPix; }
-    QToolButton* tbSplitScreen() const { return m_tbSplitScreen; }
-    QToolButton* btnTimer() const { return m_btnTimer; }
-    QToolButton* ToolButton12() const { return m_ToolButton12; }
+    QWidget* toolBarPanel() const { return m_toolBarPanel; }
+    QWidget* toolBarRow() const { return m_toolBarRow; }
+    QToolBar* navigationToolBar() const { return m_navigationToolBar; }
+    QToolButton* backButton() const { return m_backButton; }
+    QToolButton* forwardButton() const { return m_forwardButton; }
+    QToolButton* stopButton() const { return m_stopButton; }
+    QToolButton* refreshButton() const { return m_refreshButton; }
+    QToolButton* homeButton() const { return m_homeButton; }
+    QToolButton* sampleSearchButton() const { return m_sampleSearchButton; }
+    QToolButton* picturesButton() const { return m_picturesButton; }
+    QToolButton* splitButton() const { return m_splitButton; }
+    QToolButton* timerButton() const { return m_timerButton; }
+    QToolButton* dataButton() const { return m_dataButton; }
 
     // Address bar.
-    QWidget* pnAddress() const { return m_pnAddress; }
-    QLabel* Label1() const { return m_Label1; }
-    QLineEdit* edURL() const { return m_edURL; }
-    QPushButton* btnGo() const { return m_btnGo; }
+    QWidget* addressBarPanel() const { return m_addressBarPanel; }
+    QLabel* addressLabel() const { return m_addressLabel; }
+    QLineEdit* addressEdit() const { return m_addressEdit; }
+    QPushButton* goButton() const { return m_goButton; }
 
     // Status bar; its progress bar is StatusBar1()->ProgressBar1().
     TStatusBar* StatusBar1() const { return m_StatusBar1; }
 
     // Results panel on the right, beside the splitter.
-    QSplitter* Splitter1() const { return m_Splitter1; }
-    QTabWidget* PageControl1() const { return m_PageControl1; }
-    QWidget* tbResults() const { return m_tbResults; }
-    QToolBar* ToolBar2() const { return m_ToolBar2; }
-    QToolButton* ToolButton6() const { return m_ToolButton6; }
-    QToolButton* ToolButton2() const { return m_ToolButton2; }
-    QToolButton* ToolButton7() const { return m_ToolButton7; }
+    QSplitter* splitter() const { return m_splitter; }
+    QTabWidget* resultsTabs() const { return m_resultsTabs; }
+    QWidget* resultsPage() const { return m_resultsPage; }
+    QToolBar* resultsToolBar() const { return m_resultsToolBar; }
+    QToolButton* removeDuplicatesButton() const { return m_removeDuplicatesButton; }
+    QToolButton* saveCsvButton() const { return m_saveCsvButton; }
+    QToolButton* clearLinesButton() const { return m_clearLinesButton; }
     // A view of the results model: one line per row, without a model until one is given.
-    QListView* mmResults() const { return m_mmResults; }
-    QPlainTextEdit* mmParser() const { return m_mmParser; }
-    QWidget* tbSaveToExcel() const { return m_tbSaveToExcel; }
-    QToolBar* ToolBar1() const { return m_ToolBar1; }
-    QToolButton* ToolButton5() const { return m_ToolButton5; }
-    QTableView* sgExcel() const { return m_sgExcel; }
+    QListView* resultsView() const { return m_resultsView; }
+    QPlainTextEdit* pageTextView() const { return m_pageTextView; }
+    QWidget* gridPage() const { return m_gridPage; }
+    QToolBar* gridToolBar() const { return m_gridToolBar; }
+    QToolButton* saveWorkbookButton() const { return m_saveWorkbookButton; }
+    QTableView* gridView() const { return m_gridView; }
 
     // Page display options: held by the window, never shown.
-    QWidget* tbOptions() const { return m_tbOptions; }
-    QCheckBox* chk3DBorderStyle() const { return m_chk3DBorderStyle; }
-    QCheckBox* chkNoScrollBars() const { return m_chkNoScrollBars; }
-    QCheckBox* chkDisablePopupMenu() const { return m_chkDisablePopupMenu; }
+    QWidget* pageOptions() const { return m_pageOptions; }
+    QCheckBox* noBorderOption() const { return m_noBorderOption; }
+    QCheckBox* noScrollBarsOption() const { return m_noScrollBarsOption; }
+    QCheckBox* noPopupMenuOption() const { return m_noPopupMenuOption; }
 
     // Browser area: the left strip and the browser page control.
-    QWidget* Panel8() const { return m_Panel8; }
-    QWidget* Panel6() const { return m_Panel6; }
-    QToolButton* SpeedButtonScrollTop() const { return m_SpeedButtonScrollTop; }
-    QToolButton* SpeedButtonScrollBottom() const { return m_SpeedButtonScrollBottom; }
-    QTabWidget* PageControl() const { return m_PageControl; }
-    QWidget* TabSheet1() const { return m_TabSheet1; }
-    QWidget* TabSheet7() const { return m_TabSheet7; }
-    QToolBar* ToolBar3() const { return m_ToolBar3; }
-    QToolButton* btnCapture() const { return m_btnCapture; }
-    QLabel* lbCountry() const { return m_lbCountry; }
+    QWidget* browserArea() const { return m_browserArea; }
+    QWidget* scrollStrip() const { return m_scrollStrip; }
+    QToolButton* scrollTopButton() const { return m_scrollTopButton; }
+    QToolButton* scrollBottomButton() const { return m_scrollBottomButton; }
+    QTabWidget* browserTabs() const { return m_browserTabs; }
+    QWidget* browserPage() const { return m_browserPage; }
+    QWidget* spareBrowserPage() const { return m_spareBrowserPage; }
+    QToolBar* captureToolBar() const { return m_captureToolBar; }
+    QToolButton* captureButton() const { return m_captureButton; }
+    QLabel* countryLabel() const { return m_countryLabel; }
     // Where the browser view goes: an empty widget below the capture tool bar whose vertical box
     // layout gives the whole area to the one widget added to it.
-    QWidget* BrowserHost() const { return m_BrowserHost; }
+    QWidget* browserHost() const { return m_browserHost; }
 
     // Main menu.
-    QMenuBar* MainMenu1() const { return m_MainMenu1; }
-    QMenu* File1() const { return m_File1; }
-    QAction* HVXStartPage1() const { return m_HVXStartPage1; }
-    QAction* Goto1() const { return m_Goto1; }
-    QAction* Exit1() const { return m_Exit1; }
-    QMenu* Edit2() const { return m_Edit2; }
-    QAction* Copy1() const { return m_Copy1; }
-    QAction* SelectAll1() const { return m_SelectAll1; }
-    QAction* Search1() const { return m_Search1; }
-    QMenu* View1() const { return m_View1; }
-    QAction* Addressbar1() const { return m_Addressbar1; }
-    QAction* NavigationBar1() const { return m_NavigationBar1; }
+    QMenuBar* mainMenuBar() const { return m_mainMenuBar; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+    QAction* startPageAction() const { return m_startPageAction; }
+    QAction* goToAction() const { return m_goToAction; }
+    QAction* exitAction() const { return m_exitAction; }
+    QMenu* editMenu() const { return m_editMenu; }
+    QAction* copyAction() const { return m_copyAction; }
+    QAction* selectAllAction() const { return m_selectAllAction; }
+    QAction* searchAction() const { return m_searchAction; }
+    QMenu* viewMenu() const { return m_viewMenu; }
+    QAction* addressBarAction() const { return m_addressBarAction; }
+    QAction* navigationBarAction() const { return m_navigationBarAction; }
     // Empty until the appearance code fills it with the style list.
-    QMenu* Interface1() const { return m_Interface1; }
-    QMenu* N9() const { return m_N9; }
-    QAction* Getsupport1() const { return m_Getsupport1; }
-    QAction* VisitHVXonline1() const { return m_VisitHVXonline1; }
-    QAction* AboutHVX1() const { return m_AboutHVX1; }
+    QMenu* appearanceMenu() const { return m_appearanceMenu; }
+    QMenu* helpMenu() const { return m_helpMenu; }
+    QAction* supportAction() const { return m_supportAction; }
+    QAction* productSiteAction() const { return m_productSiteAction; }
+    QAction* aboutAction() const { return m_aboutAction; }
 
     // Tab menu of the browser page control.
-    QMenu* PCPopup() const { return m_PCPopup; }
-    QAction* CloseTab1() const { return m_CloseTab1; }
-    QAction* DuplicateTab1() const { return m_DuplicateTab1; }
+    QMenu* tabMenu() const { return m_tabMenu; }
+    QAction* closeTabAction() const { return m_closeTabAction; }
+    QAction* duplicateTabAction() const { return m_duplicateTabAction; }
 
     // Drop-down menu of btnTimer: the six pause entries, each with its seconds as status tip ("1",
     // "5", ...), then Clearinternetcookies1.
-    QMenu* PopTimer() const { return m_PopTimer; }
+    QMenu* timerMenu() const { return m_timerMenu; }
     const QList<QAction*>& pauseEntries() const { return m_pauseEntries; }
-    QAction* Clearinternetcookies1() const { return m_Clearinternetcookies1; }
+    QAction* clearCookiesAction() const { return m_clearCookiesAction; }
 
     // Drop-down menu of ToolButton12 ("Data").
-    QMenu* popData() const { return m_popData; }
+    QMenu* dataMenu() const { return m_dataMenu; }
     // The CSV save button's menu, and its "Column names in the first row" entry.
-    QMenu* popCsv() const { return m_popCsv; }
-    QAction* CsvColumnNames() const { return m_CsvColumnNames; }
-    QLabel* lbGridEdits() const { return m_lbGridEdits; }
+    QMenu* csvMenu() const { return m_csvMenu; }
+    QAction* csvColumnNamesAction() const { return m_csvColumnNamesAction; }
+    QLabel* gridEditsNote() const { return m_gridEditsNote; }
     // The Timer menu's "Visit listing pages" switch.
-    QAction* VisitListingPages() const { return m_VisitListingPages; }
-    QAction* Removeduplicates1() const { return m_Removeduplicates1; }
-    QAction* Emptydatagrid1() const { return m_Emptydatagrid1; }
+    QAction* visitListingPagesAction() const { return m_visitListingPagesAction; }
+    QAction* removeDuplicatesAction() const { return m_removeDuplicatesAction; }
+    QAction* clearLinesAction() const { return m_clearLinesAction; }
 
 private:
     void buildMenus(QMainWindow& window);
@@ -163,89 +204,89 @@ private:
     QList<QIcon> m_ImageListToolBar;
     QList<QIcon> m_ImageListObjectView;
 
-    QWidget* m_Panel12 = nullptr;
-    QWidget* m_CoolBarMainIcons = nullptr;
-    QToolBar* m_tbarNav = nullptr;
-    QToolButton* m_ToolbtnBack = nullptr;
-    QToolButton* m_ToolBtnForward = nullptr;
-    QToolButton* m_ToolBtnStop = nullptr;
-    QToolButton* m_ToolBtnRefresh = nullptr;
-    QToolButton* m_ToolBtnHome = nullptr;
-    QToolButton* m_ToolbtnHVX = nullptr;
-    QToolButton* m_btnPix = nullptr;
-    QToolButton* m_tbSplitScreen = nullptr;
-    QToolButton* m_btnTimer = nullptr;
-    QToolButton* m_ToolButton12 = nullptr;
+    QWidget* m_toolBarPanel = nullptr;
+    QWidget* m_toolBarRow = nullptr;
+    QToolBar* m_navigationToolBar = nullptr;
+    QToolButton* m_backButton = nullptr;
+    QToolButton* m_forwardButton = nullptr;
+    QToolButton* m_stopButton = nullptr;
+    QToolButton* m_refreshButton = nullptr;
+    QToolButton* m_homeButton = nullptr;
+    QToolButton* m_sampleSearchButton = nullptr;
+    QToolButton* m_picturesButton = nullptr;
+    QToolButton* m_splitButton = nullptr;
+    QToolButton* m_timerButton = nullptr;
+    QToolButton* m_dataButton = nullptr;
 
-    QWidget* m_pnAddress = nullptr;
-    QLabel* m_Label1 = nullptr;
-    QLineEdit* m_edURL = nullptr;
-    QPushButton* m_btnGo = nullptr;
+    QWidget* m_addressBarPanel = nullptr;
+    QLabel* m_addressLabel = nullptr;
+    QLineEdit* m_addressEdit = nullptr;
+    QPushButton* m_goButton = nullptr;
 
     TStatusBar* m_StatusBar1 = nullptr;
 
-    QSplitter* m_Splitter1 = nullptr;
-    QTabWidget* m_PageControl1 = nullptr;
-    QWidget* m_tbResults = nullptr;
-    QToolBar* m_ToolBar2 = nullptr;
-    QToolButton* m_ToolButton6 = nullptr;
-    QToolButton* m_ToolButton2 = nullptr;
-    QToolButton* m_ToolButton7 = nullptr;
-    QListView* m_mmResults = nullptr;
-    QPlainTextEdit* m_mmParser = nullptr;
-    QWidget* m_tbSaveToExcel = nullptr;
-    QToolBar* m_ToolBar1 = nullptr;
-    QToolButton* m_ToolButton5 = nullptr;
-    QTableView* m_sgExcel = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QTabWidget* m_resultsTabs = nullptr;
+    QWidget* m_resultsPage = nullptr;
+    QToolBar* m_resultsToolBar = nullptr;
+    QToolButton* m_removeDuplicatesButton = nullptr;
+    QToolButton* m_saveCsvButton = nullptr;
+    QToolButton* m_clearLinesButton = nullptr;
+    QListView* m_resultsView = nullptr;
+    QPlainTextEdit* m_pageTextView = nullptr;
+    QWidget* m_gridPage = nullptr;
+    QToolBar* m_gridToolBar = nullptr;
+    QToolButton* m_saveWorkbookButton = nullptr;
+    QTableView* m_gridView = nullptr;
 
-    QWidget* m_tbOptions = nullptr;
-    QCheckBox* m_chk3DBorderStyle = nullptr;
-    QCheckBox* m_chkNoScrollBars = nullptr;
-    QCheckBox* m_chkDisablePopupMenu = nullptr;
+    QWidget* m_pageOptions = nullptr;
+    QCheckBox* m_noBorderOption = nullptr;
+    QCheckBox* m_noScrollBarsOption = nullptr;
+    QCheckBox* m_noPopupMenuOption = nullptr;
 
-    QWidget* m_Panel8 = nullptr;
-    QWidget* m_Panel6 = nullptr;
-    QToolButton* m_SpeedButtonScrollTop = nullptr;
-    QToolButton* m_SpeedButtonScrollBottom = nullptr;
-    QTabWidget* m_PageControl = nullptr;
-    QWidget* m_TabSheet1 = nullptr;
-    QWidget* m_TabSheet7 = nullptr;
-    QToolBar* m_ToolBar3 = nullptr;
-    QToolButton* m_btnCapture = nullptr;
-    QLabel* m_lbCountry = nullptr;
-    QWidget* m_BrowserHost = nullptr;
+    QWidget* m_browserArea = nullptr;
+    QWidget* m_scrollStrip = nullptr;
+    QToolButton* m_scrollTopButton = nullptr;
+    QToolButton* m_scrollBottomButton = nullptr;
+    QTabWidget* m_browserTabs = nullptr;
+    QWidget* m_browserPage = nullptr;
+    QWidget* m_spareBrowserPage = nullptr;
+    QToolBar* m_captureToolBar = nullptr;
+    QToolButton* m_captureButton = nullptr;
+    QLabel* m_countryLabel = nullptr;
+    QWidget* m_browserHost = nullptr;
 
-    QMenuBar* m_MainMenu1 = nullptr;
-    QMenu* m_File1 = nullptr;
-    QAction* m_HVXStartPage1 = nullptr;
-    QAction* m_Goto1 = nullptr;
-    QAction* m_Exit1 = nullptr;
-    QMenu* m_Edit2 = nullptr;
-    QAction* m_Copy1 = nullptr;
-    QAction* m_SelectAll1 = nullptr;
-    QAction* m_Search1 = nullptr;
-    QMenu* m_View1 = nullptr;
-    QAction* m_Addressbar1 = nullptr;
-    QAction* m_NavigationBar1 = nullptr;
-    QMenu* m_Interface1 = nullptr;
-    QMenu* m_N9 = nullptr;
-    QAction* m_Getsupport1 = nullptr;
-    QAction* m_VisitHVXonline1 = nullptr;
-    QAction* m_AboutHVX1 = nullptr;
+    QMenuBar* m_mainMenuBar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_startPageAction = nullptr;
+    QAction* m_goToAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_selectAllAction = nullptr;
+    QAction* m_searchAction = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QAction* m_addressBarAction = nullptr;
+    QAction* m_navigationBarAction = nullptr;
+    QMenu* m_appearanceMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_supportAction = nullptr;
+    QAction* m_productSiteAction = nullptr;
+    QAction* m_aboutAction = nullptr;
 
-    QMenu* m_PCPopup = nullptr;
-    QAction* m_CloseTab1 = nullptr;
-    QAction* m_DuplicateTab1 = nullptr;
-    QMenu* m_PopTimer = nullptr;
+    QMenu* m_tabMenu = nullptr;
+    QAction* m_closeTabAction = nullptr;
+    QAction* m_duplicateTabAction = nullptr;
+    QMenu* m_timerMenu = nullptr;
     QList<QAction*> m_pauseEntries;
-    QAction* m_Clearinternetcookies1 = nullptr;
-    QMenu* m_popData = nullptr;
-    QMenu* m_popCsv = nullptr;
-    QAction* m_CsvColumnNames = nullptr;
-    QLabel* m_lbGridEdits = nullptr;
-    QAction* m_VisitListingPages = nullptr;
-    QAction* m_Removeduplicates1 = nullptr;
-    QAction* m_Emptydatagrid1 = nullptr;
+    QAction* m_clearCookiesAction = nullptr;
+    QMenu* m_dataMenu = nullptr;
+    QMenu* m_csvMenu = nullptr;
+    QAction* m_csvColumnNamesAction = nullptr;
+    QLabel* m_gridEditsNote = nullptr;
+    QAction* m_visitListingPagesAction = nullptr;
+    QAction* m_removeDuplicatesAction = nullptr;
+    QAction* m_clearLinesAction = nullptr;
 };
 
 } // namespace hvx

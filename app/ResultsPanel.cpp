@@ -48,9 +48,9 @@ ResultsPanel::ResultsPanel(const MainWindowLayout& controls, QWidget* dialogPare
     : QObject(parent), m_controls(controls), m_dialogParent(dialogParent),
       m_statusWindow(std::move(statusWindow)), m_results(new ResultsTable(this)), m_grid(new GridModel(this))
 {
-    m_controls.mmResults()->setModel(m_results);
-    m_controls.sgExcel()->setModel(m_grid);
-    m_controls.sgExcel()->horizontalHeader()->setResizeContentsPrecision(SizingRows);
+    m_controls.resultsView()->setModel(m_results);
+    m_controls.gridView()->setModel(m_grid);
+    m_controls.gridView()->horizontalHeader()->setResizeContentsPrecision(SizingRows);
     connect(m_results, &ResultsTable::linesAppended, this, &ResultsPanel::writeCountCaption);
     connect(m_results, &ResultsTable::cleared, this, &ResultsPanel::writeCountCaption);
     connectControls();
@@ -59,23 +59,23 @@ ResultsPanel::ResultsPanel(const MainWindowLayout& controls, QWidget* dialogPare
 void ResultsPanel::connectControls()
 {
     const MainWindowLayout& c = m_controls;
-    connect(c.ToolButton6(), &QToolButton::clicked, this, &ResultsPanel::removeDuplicates);
-    connect(c.Removeduplicates1(), &QAction::triggered, this, &ResultsPanel::removeDuplicates);
-    connect(c.ToolButton7(), &QToolButton::clicked, this, &ResultsPanel::clearAll);
-    connect(c.Emptydatagrid1(), &QAction::triggered, this, &ResultsPanel::clearAll);
-    connect(c.ToolButton2(), &QToolButton::clicked, this, &ResultsPanel::saveCsv);
-    connect(c.ToolButton5(), &QToolButton::clicked, this, &ResultsPanel::saveWorkbook);
-    connect(c.PageControl1(), &QTabWidget::currentChanged, this, &ResultsPanel::pageChanged);
+    connect(c.removeDuplicatesButton(), &QToolButton::clicked, this, &ResultsPanel::removeDuplicates);
+    connect(c.removeDuplicatesAction(), &QAction::triggered, this, &ResultsPanel::removeDuplicates);
+    connect(c.clearLinesButton(), &QToolButton::clicked, this, &ResultsPanel::clearAll);
+    connect(c.clearLinesAction(), &QAction::triggered, this, &ResultsPanel::clearAll);
+    connect(c.saveCsvButton(), &QToolButton::clicked, this, &ResultsPanel::saveCsv);
+    connect(c.saveWorkbookButton(), &QToolButton::clicked, this, &ResultsPanel::saveWorkbook);
+    connect(c.resultsTabs(), &QTabWidget::currentChanged, this, &ResultsPanel::pageChanged);
     // Stored when the user flips it, not when the stored value is applied.
-    connect(c.CsvColumnNames(), &QAction::triggered, this, &ResultsPanel::settingsChanged);
+    connect(c.csvColumnNamesAction(), &QAction::triggered, this, &ResultsPanel::settingsChanged);
 }
 
 ResultsPanel::~ResultsPanel() = default;
 
 void ResultsPanel::writeCountCaption()
 {
-    QTabWidget* pages = m_controls.PageControl1();
-    pages->setTabText(pages->indexOf(m_controls.tbResults()), m_results->countCaption());
+    QTabWidget* pages = m_controls.resultsTabs();
+    pages->setTabText(pages->indexOf(m_controls.resultsPage()), m_results->countCaption());
 }
 
 void ResultsPanel::removeDuplicates()
@@ -108,7 +108,7 @@ void ResultsPanel::fillGrid()
 
 void ResultsPanel::pageChanged(int index)
 {
-    if (m_controls.PageControl1()->widget(index) == m_controls.tbSaveToExcel())
+    if (m_controls.resultsTabs()->widget(index) == m_controls.gridPage())
         refreshGrid();
     sizeGridColumns();
 }
@@ -131,17 +131,17 @@ void ResultsPanel::refreshGrid()
 
 bool ResultsPanel::csvColumnNames() const
 {
-    return m_controls.CsvColumnNames()->isChecked();
+    return m_controls.csvColumnNamesAction()->isChecked();
 }
 
 void ResultsPanel::setCsvColumnNames(bool on)
 {
-    m_controls.CsvColumnNames()->setChecked(on);
+    m_controls.csvColumnNamesAction()->setChecked(on);
 }
 
 void ResultsPanel::sizeGridColumns()
 {
-    QTableView* view = m_controls.sgExcel();
+    QTableView* view = m_controls.gridView();
     view->resizeColumnsToContents();
     QHeaderView* header = view->horizontalHeader();
     for (int column = 0; column < m_grid->columnCount(); ++column)

@@ -36,10 +36,10 @@ void SettingsStore::ReadInterfaceAndWidth()
 
     // The pause keeps its low eight bits while the caption shows the number as stored.
     if (const std::optional<qint32> timer = key ? key->readInteger(TimerValue) : std::nullopt) {
-        m_target.setTimerSeconds(quint8(quint32(*timer) & 0xFFu));
+        m_target.setPauseSeconds(quint8(quint32(*timer) & 0xFFu));
         m_target.setTimerCaption(u"Timer ("_s + QString::number(*timer) + u")"_s);
     } else {
-        m_target.setTimerSeconds(DefaultTimerSeconds);
+        m_target.setPauseSeconds(DefaultTimerSeconds);
     }
     const auto switchOn = [&key](const QString& name) { return key && key->readInteger(name).value_or(0) != 0; };
     m_target.setCsvColumnNames(switchOn(CsvColumnNamesValue));

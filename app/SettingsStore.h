@@ -31,7 +31,7 @@ public:
     virtual int resultsPanelWidth() const = 0;
     virtual void setResultsPanelWidth(int width) = 0;
     virtual quint8 timerSeconds() const = 0;
-    virtual void setTimerSeconds(quint8 seconds) = 0;
+    virtual void setPauseSeconds(quint8 seconds) = 0;
     virtual void setTimerCaption(const QString& caption) = 0;
     virtual bool splitScreenDown() const = 0;
     // Only the button's state: no click handling runs.

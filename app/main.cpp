@@ -258,7 +258,7 @@ int runWindow(int argc, char* argv[])
     hvx::MainWindow window(
         hvx::Sites::fromEnvironment(parser.value(options.directorySite), parser.value(options.productSite)));
     try {
-        window.FormCreate();
+        window.start();
     } catch (const std::exception& error) {
         // The settings store could not be written (a full disk, a read-only home): say so and stop
         // rather than run half set up.

@@ -81,14 +81,14 @@ struct Panel {
 
     Panel()
     {
-        QObject::connect(controls->PageControl1(), &QTabWidget::currentChanged, &panel,
+        QObject::connect(controls->resultsTabs(), &QTabWidget::currentChanged, &panel,
                          &hvx::ResultsPanel::pageChanged);
         window.resize(1122, 642);
         window.show();
         QCoreApplication::processEvents();
     }
-    void openGrid() { controls->PageControl1()->setCurrentWidget(controls->tbSaveToExcel()); }
-    void openMemo() { controls->PageControl1()->setCurrentWidget(controls->tbResults()); }
+    void openGrid() { controls->resultsTabs()->setCurrentWidget(controls->gridPage()); }
+    void openMemo() { controls->resultsTabs()->setCurrentWidget(controls->resultsPage()); }
 };
 
 // The engine's helper processes (zygote, renderers) below this one, by their parent links.
@@ -138,9 +138,9 @@ void BM_MemoryOfMillionLines(benchmark::State& state)
         {
             hvx::ScopedDialogAnswerer quiet; // the first start's version-mode messages
             hvx::MainWindow window(hvx::Sites(u"http://127.0.0.1:9"_s, u"http://127.0.0.1:9"_s));
-            window.FormCreate();
+            window.start();
             window.results().appendRecords(resultRecords(MillionLines));
-            window.controls().PageControl1()->setCurrentWidget(window.controls().tbSaveToExcel());
+            window.controls().resultsTabs()->setCurrentWidget(window.controls().gridPage());
             QCoreApplication::processEvents();
             const long held = residentKiB();
             state.counters["rss_MiB"] = double(held) / 1024.0;

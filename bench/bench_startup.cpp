@@ -55,7 +55,7 @@ int runChild(int argc, char** argv)
     ShownReporter reporter;
     hvx::MainWindow window(hvx::Sites(u"http://127.0.0.1:9"_s, productSite));
     window.installEventFilter(&reporter);
-    window.FormCreate();
+    window.start();
     std::puts("ready");
     std::fflush(stdout);
     return 0;

@@ -22,8 +22,8 @@
 // Without a browser, or before its first document, every event passes untouched. The filter keeps no
 // state between events.
 //
-//     InputFilter filter([this] { return GetCurrentWB(); },
-//                        [this] { return chkDisablePopupMenu()->isChecked(); },
+//     InputFilter filter([this] { return browser(); },
+//                        [this] { return noPopupMenuOption()->isChecked(); },
 //                        [this] { DuplicateTab1Click(); }, this);
 
 #include <QObject>

@@ -51,7 +51,7 @@ private slots:
 
 private:
     QString pageUrl(const QString& path) const { return m_server->url(path).toString(); }
-    hvx::ImageSwitchingBrowser& browser() const { return *m_window->GetCurrentWB(); }
+    hvx::ImageSwitchingBrowser& browser() const { return *m_window->browser(); }
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
 
     QTemporaryDir m_config;
@@ -72,7 +72,7 @@ void BrowserWindowTest::initTestCase()
 
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
     m_window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
-    m_window->FormCreate();
+    m_window->start();
 }
 
 void BrowserWindowTest::startUpState()
@@ -84,13 +84,13 @@ void BrowserWindowTest::startUpState()
     // The start page has replaced the welcome page, and its title the title of the start.
     QCOMPARE(browser().LocationURL(), u"about:blank"_s);
     QTRY_COMPARE(m_window->windowTitle(), u"Harvexa - HVX Start Page"_s);
-    QCOMPARE(controls().edURL()->text(), sampleSearch);
-    QCOMPARE(controls().Goto1()->statusTip(), sampleSearch);
-    QCOMPARE(controls().Goto1()->text(), u"Go to 127.0.0.1"_s);
-    QCOMPARE(controls().ToolbtnHVX()->text(), u"US-YP"_s);
-    QCOMPARE(controls().lbCountry()->text(), u"   Yellow Pages - USA   "_s);
-    QCOMPARE(controls().PageControl1()->currentWidget(), controls().tbResults());
-    QCOMPARE(controls().mmResults()->model()->rowCount(), 0);
+    QCOMPARE(controls().addressEdit()->text(), sampleSearch);
+    QCOMPARE(controls().goToAction()->statusTip(), sampleSearch);
+    QCOMPARE(controls().goToAction()->text(), u"Go to 127.0.0.1"_s);
+    QCOMPARE(controls().sampleSearchButton()->text(), u"US-YP"_s);
+    QCOMPARE(controls().countryLabel()->text(), u"   Yellow Pages - USA   "_s);
+    QCOMPARE(controls().resultsTabs()->currentWidget(), controls().resultsPage());
+    QCOMPARE(controls().resultsView()->model()->rowCount(), 0);
     QVERIFY(m_window->statusWindow() && !m_window->statusWindow()->isVisible());
     // The first start records the engine's version mode, showing the version and its major part.
     QCOMPARE(m_answerer->messages().size(), 2);
@@ -98,28 +98,28 @@ void BrowserWindowTest::startUpState()
 
 void BrowserWindowTest::goAndEnterFollowAddressBar()
 {
-    controls().edURL()->setText(pageUrl(u"/page1.html"_s));
-    controls().btnGo()->click();
+    controls().addressEdit()->setText(pageUrl(u"/page1.html"_s));
+    controls().goButton()->click();
     QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
 
-    controls().edURL()->setText(pageUrl(u"/page2.html"_s));
-    QTest::keyClick(controls().edURL(), Qt::Key_Return);
+    controls().addressEdit()->setText(pageUrl(u"/page2.html"_s));
+    QTest::keyClick(controls().addressEdit(), Qt::Key_Return);
     QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page2.html"_s));
-    QCOMPARE(controls().edURL()->text(), pageUrl(u"/page2.html"_s));
+    QCOMPARE(controls().addressEdit()->text(), pageUrl(u"/page2.html"_s));
 
     // Typed text is resolved against the page shown, as the page's own address would be.
-    controls().edURL()->setText(u"page1.html"_s);
-    controls().btnGo()->click();
+    controls().addressEdit()->setText(u"page1.html"_s);
+    controls().goButton()->click();
     QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
-    QTRY_COMPARE(controls().edURL()->text(), pageUrl(u"/page1.html"_s));
+    QTRY_COMPARE(controls().addressEdit()->text(), pageUrl(u"/page1.html"_s));
 }
 
 void BrowserWindowTest::emptyAddressDoesNothing()
 {
-    QTRY_VERIFY(!controls().ToolBtnStop()->isEnabled());
+    QTRY_VERIFY(!controls().stopButton()->isEnabled());
     const qsizetype requests = m_server->requests().size();
-    controls().edURL()->clear();
-    controls().btnGo()->click();
+    controls().addressEdit()->clear();
+    controls().goButton()->click();
     QTest::qWait(300);
     QCOMPARE(m_server->requests().size(), requests);
     QCOMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
@@ -128,62 +128,62 @@ void BrowserWindowTest::emptyAddressDoesNothing()
 void BrowserWindowTest::backAndForwardFollowHistory()
 {
     // History so far: page1, page2, page1.
-    QTRY_VERIFY(controls().ToolbtnBack()->isEnabled());
-    QVERIFY(!controls().ToolBtnForward()->isEnabled());
+    QTRY_VERIFY(controls().backButton()->isEnabled());
+    QVERIFY(!controls().forwardButton()->isEnabled());
 
-    controls().ToolbtnBack()->click();
+    controls().backButton()->click();
     QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page2.html"_s));
-    QTRY_VERIFY(controls().ToolBtnForward()->isEnabled());
-    QVERIFY(controls().ToolbtnBack()->isEnabled());
+    QTRY_VERIFY(controls().forwardButton()->isEnabled());
+    QVERIFY(controls().backButton()->isEnabled());
 
-    controls().ToolBtnForward()->click();
+    controls().forwardButton()->click();
     QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
-    QTRY_VERIFY(!controls().ToolBtnForward()->isEnabled());
+    QTRY_VERIFY(!controls().forwardButton()->isEnabled());
 }
 
 void BrowserWindowTest::stopAndRefresh()
 {
-    QTRY_VERIFY(!controls().ToolBtnStop()->isEnabled());
+    QTRY_VERIFY(!controls().stopButton()->isEnabled());
     const qsizetype loads = m_server->requestCount(u"/page1.html"_s);
-    controls().ToolBtnRefresh()->click();
-    QVERIFY(controls().ToolBtnStop()->isEnabled());
+    controls().refreshButton()->click();
+    QVERIFY(controls().stopButton()->isEnabled());
     QTRY_COMPARE(m_server->requestCount(u"/page1.html"_s), loads + 1);
-    QTRY_VERIFY(!controls().ToolBtnStop()->isEnabled());
+    QTRY_VERIFY(!controls().stopButton()->isEnabled());
 
     // Stop on a page that is slow to answer leaves the page shown.
     m_server->addRoute(u"/slow.html"_s, {200, {{"Content-Type", "text/html"}}, "<p>late</p>", 3000});
     browser().Navigate(pageUrl(u"/slow.html"_s));
-    QTRY_VERIFY(controls().ToolBtnStop()->isEnabled());
-    controls().ToolBtnStop()->click();
-    QTRY_VERIFY(!controls().ToolBtnStop()->isEnabled());
+    QTRY_VERIFY(controls().stopButton()->isEnabled());
+    controls().stopButton()->click();
+    QTRY_VERIFY(!controls().stopButton()->isEnabled());
     QCOMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
 }
 
 void BrowserWindowTest::blankPageLeavesAddressBar()
 {
-    controls().edURL()->setText(u"typed by the user"_s);
+    controls().addressEdit()->setText(u"typed by the user"_s);
     browser().Navigate(u"about:blank"_s);
     QTRY_COMPARE(browser().LocationURL(), u"about:blank"_s);
-    QTRY_VERIFY(!controls().ToolBtnStop()->isEnabled());
-    QCOMPARE(controls().edURL()->text(), u"typed by the user"_s);
+    QTRY_VERIFY(!controls().stopButton()->isEnabled());
+    QCOMPARE(controls().addressEdit()->text(), u"typed by the user"_s);
 }
 
 void BrowserWindowTest::pixSwitchesImages()
 {
     browser().Navigate(pageUrl(u"/page1.html"_s));
     QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
-    QTRY_VERIFY(!controls().ToolBtnStop()->isEnabled());
+    QTRY_VERIFY(!controls().stopButton()->isEnabled());
     const qsizetype loads = m_server->requestCount(u"/page1.html"_s);
 
-    controls().btnPix()->click();
-    QCOMPARE(controls().btnPix()->text(), u"No Pix"_s);
-    QVERIFY(controls().btnPix()->isChecked());
+    controls().picturesButton()->click();
+    QCOMPARE(controls().picturesButton()->text(), u"No Pix"_s);
+    QVERIFY(controls().picturesButton()->isChecked());
     QVERIFY(!browser().ImageEnabled());
     QTRY_COMPARE(m_server->requestCount(u"/page1.html"_s), loads + 1);
 
-    controls().btnPix()->click();
-    QCOMPARE(controls().btnPix()->text(), u"Pix"_s);
-    QVERIFY(!controls().btnPix()->isChecked());
+    controls().picturesButton()->click();
+    QCOMPARE(controls().picturesButton()->text(), u"Pix"_s);
+    QVERIFY(!controls().picturesButton()->isChecked());
     QVERIFY(browser().ImageEnabled());
     QTRY_COMPARE(m_server->requestCount(u"/page1.html"_s), loads + 2);
 }
@@ -218,32 +218,32 @@ void BrowserWindowTest::siteCommands()
 
 void BrowserWindowTest::tabMenu()
 {
-    QTabBar* tabs = controls().PageControl()->tabBar();
+    QTabBar* tabs = controls().browserTabs()->tabBar();
     // As a right click on the tab bar asks for it.
     emit tabs->customContextMenuRequested(tabs->tabRect(0).center());
-    QTRY_VERIFY(controls().PCPopup()->isVisible());
-    QVERIFY(!controls().CloseTab1()->isEnabled());
-    QVERIFY(controls().DuplicateTab1()->isEnabled());
-    controls().PCPopup()->hide();
+    QTRY_VERIFY(controls().tabMenu()->isVisible());
+    QVERIFY(!controls().closeTabAction()->isEnabled());
+    QVERIFY(controls().duplicateTabAction()->isEnabled());
+    controls().tabMenu()->hide();
 
     // Outside any tab: no menu.
     emit tabs->customContextMenuRequested(QPoint(tabs->width() + 50, 5));
     QTest::qWait(100);
-    QVERIFY(!controls().PCPopup()->isVisible());
+    QVERIFY(!controls().tabMenu()->isVisible());
 }
 
 void BrowserWindowTest::doubleClickSelectsAddress()
 {
-    controls().edURL()->setText(u"http://example.invalid/a"_s);
-    controls().edURL()->deselect();
-    QTest::mouseDClick(controls().edURL(), Qt::LeftButton);
-    QCOMPARE(controls().edURL()->selectedText(), u"http://example.invalid/a"_s);
+    controls().addressEdit()->setText(u"http://example.invalid/a"_s);
+    controls().addressEdit()->deselect();
+    QTest::mouseDClick(controls().addressEdit(), Qt::LeftButton);
+    QCOMPARE(controls().addressEdit()->selectedText(), u"http://example.invalid/a"_s);
 }
 
 void BrowserWindowTest::aboutBox()
 {
     hvx::ScopedDialogAnswerer answerer;
-    controls().AboutHVX1()->trigger();
+    controls().aboutAction()->trigger();
     QCOMPARE(answerer.messages().size(), 1);
     QCOMPARE(answerer.messages().constFirst().text,
              u"Harvexa\rDeveloped by the HVX Team\r127.0.0.1\r------------------------------------\r"

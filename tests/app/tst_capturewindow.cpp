@@ -94,14 +94,14 @@ int runCaptureChild(const QString& site)
 {
     hvx::ScopedDialogAnswerer answerer;
     hvx::MainWindow window(hvx::Sites(site, site));
-    window.FormCreate();
-    window.capturePanel().setTimerSeconds(0);
+    window.start();
+    window.capturePanel().setPauseSeconds(0);
     window.capturePanel().setPacing(quickPacing());
-    hvx::ImageSwitchingBrowser& browser = *window.GetCurrentWB();
+    hvx::ImageSwitchingBrowser& browser = *window.browser();
     const QUrl first = QUrl(site).resolved(QUrl(u"/results-p1.html"_s));
     if (!hvx::test::waitForLoad(browser.page(), [&] { browser.Navigate(first.toString()); }))
         return 2;
-    window.controls().btnCapture()->click();
+    window.controls().captureButton()->click();
     return QCoreApplication::exec();
 }
 
@@ -130,13 +130,13 @@ private slots:
 
 private:
     void open(const QString& path);
-    hvx::ImageSwitchingBrowser& browser() const { return *m_window->GetCurrentWB(); }
+    hvx::ImageSwitchingBrowser& browser() const { return *m_window->browser(); }
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
     QString countCaption() const
     {
-        return controls().PageControl1()->tabText(controls().PageControl1()->indexOf(controls().tbResults()));
+        return controls().resultsTabs()->tabText(controls().resultsTabs()->indexOf(controls().resultsPage()));
     }
-    void press() { controls().btnCapture()->click(); }
+    void press() { controls().captureButton()->click(); }
     // Presses Capture and waits for the run to end.
     void captureAndWait();
     QStringList messageTexts() const
@@ -148,7 +148,7 @@ private:
     }
     bool showsImage(int index) const
     {
-        return controls().btnCapture()->icon().cacheKey() ==
+        return controls().captureButton()->icon().cacheKey() ==
                controls().ImageListToolBar().at(index).cacheKey();
     }
 
@@ -171,16 +171,16 @@ void CaptureWindowTest::initTestCase()
     m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
     m_window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
-    m_window->FormCreate();
-    QCOMPARE(m_window->capturePanel().TimerSeconds(), 3);
-    m_window->capturePanel().setTimerSeconds(0);
+    m_window->start();
+    QCOMPARE(m_window->capturePanel().pauseSeconds(), 3);
+    m_window->capturePanel().setPauseSeconds(0);
     m_window->capturePanel().setPacing(quickPacing());
 }
 
 void CaptureWindowTest::init()
 {
     // Each test starts idle with no results and a fresh answerer.
-    QCOMPARE(controls().btnCapture()->text(), u"Capture"_s);
+    QCOMPARE(controls().captureButton()->text(), u"Capture"_s);
     m_window->results().clear();
     // Answerers nest: the old one must go before the new one is made.
     m_answerer.reset();
@@ -206,19 +206,19 @@ void CaptureWindowTest::harvestsEveryPageLikeTheCommand()
     open(u"/results-p1.html"_s);
     press();
     // The press returns at once; the run goes on in the window's own event loop.
-    QCOMPARE(controls().btnCapture()->text(), u"STOP!"_s);
+    QCOMPARE(controls().captureButton()->text(), u"STOP!"_s);
     QVERIFY(showsImage(hvx::ToolBarImage::CaptureRunning));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->capturePanel().isRunning(), 90000);
 
     const QStringList lines = m_window->results().lines();
     QCOMPARE(lines, samplePageLines(*m_server, 1, 3));
-    QCOMPARE(controls().mmResults()->model()->rowCount(), lines.size());
+    QCOMPARE(controls().resultsView()->model()->rowCount(), lines.size());
     QCOMPARE(countCaption(), u"Results (%1 lines)"_s.arg(lines.size()));
     QCOMPARE(messageTexts(), QStringList{hvx::ClosingMessage(lines.size(), lines.size())});
     QVERIFY(messageTexts().first().startsWith(
         u"A total of %1 addresses have been scraped!\r"_s.arg(lines.size())));
     QCOMPARE(m_window->windowTitle(), totalTitle(lines.size()));
-    QCOMPARE(controls().btnCapture()->text(), u"Capture"_s);
+    QCOMPARE(controls().captureButton()->text(), u"Capture"_s);
     QVERIFY(showsImage(hvx::ToolBarImage::CaptureIdle));
     QVERIFY(!m_window->statusWindow()->isVisible());
     QCOMPARE(m_window->statusWindow()->message(), u"Fully loaded"_s);
@@ -296,7 +296,7 @@ void CaptureWindowTest::stop()
             now = m_server->requestCount(u"/results-p2.html"_s) > 0;
         if (now) {
             pressed = true;
-            captionWhenPressed = controls().btnCapture()->text();
+            captionWhenPressed = controls().captureButton()->text();
             press();
         }
     });
@@ -316,7 +316,7 @@ void CaptureWindowTest::stop()
     QCOMPARE(m_window->results().lineCount(), expectedLines);
     QCOMPARE(countCaption(), u"Results (%1 lines)"_s.arg(expectedLines));
     QCOMPARE(titleAtEnd, totalTitle(expectedLines));
-    QCOMPARE(controls().btnCapture()->text(), u"Capture"_s);
+    QCOMPARE(controls().captureButton()->text(), u"Capture"_s);
     QVERIFY(showsImage(hvx::ToolBarImage::CaptureIdle));
     // The status window says what was kept, for a moment.
     QVERIFY(m_window->statusWindow()->isVisible());
@@ -375,7 +375,7 @@ void CaptureWindowTest::errorEndsTheRunKeepingItsPages()
     QCOMPARE(m_answerer->messages().last().text,
              u"Page 2 could not be read: The element <SPAN> is not a link (%1)\r1 line kept."_s.arg(
                  m_server->url(u"/broken.html"_s).toDisplayString()));
-    QCOMPARE(controls().btnCapture()->text(), u"Capture"_s);
+    QCOMPARE(controls().captureButton()->text(), u"Capture"_s);
     QCOMPARE(m_window->results().lineCount(), 1);
     QCOMPARE(m_window->windowTitle(), totalTitle(1));
     QVERIFY(!m_window->statusWindow()->isVisible());
@@ -395,7 +395,7 @@ void CaptureWindowTest::blockPagePassedInTheBrowser()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->capturePanel().run()->isBlocked(), 30000);
     QVERIFY(m_window->statusWindow()->isVisible());
     QCOMPARE(m_window->statusWindow()->message(), hvx::BlockedMessage(u"HTTP 403"_s));
-    QCOMPARE(controls().btnCapture()->text(), u"STOP!"_s);
+    QCOMPARE(controls().captureButton()->text(), u"STOP!"_s);
     QCOMPARE(m_window->results().lineCount(), 11);
 
     m_server->removeRoute(u"/results-p2.html"_s);
@@ -429,33 +429,33 @@ void CaptureWindowTest::pauseMenu()
     QFETCH(QString, caption);
 
     QAction* chosen = nullptr;
-    for (QAction* entry : controls().PopTimer()->actions()) {
+    for (QAction* entry : controls().timerMenu()->actions()) {
         if (entry->text() == entryCaption)
             chosen = entry;
     }
     QVERIFY2(chosen, qPrintable(entryCaption));
     chosen->trigger();
 
-    QCOMPARE(m_window->capturePanel().TimerSeconds(), seconds);
-    QCOMPARE(controls().btnTimer()->text(), caption);
-    for (QAction* entry : controls().PopTimer()->actions())
+    QCOMPARE(m_window->capturePanel().pauseSeconds(), seconds);
+    QCOMPARE(controls().timerButton()->text(), caption);
+    for (QAction* entry : controls().timerMenu()->actions())
         QCOMPARE(entry->isChecked(), entry == chosen);
-    m_window->capturePanel().setTimerSeconds(0);
+    m_window->capturePanel().setPauseSeconds(0);
 }
 
 void CaptureWindowTest::pauseHintThatIsNotANumber()
 {
     QAction* thirty = controls().pauseEntries().at(4);
     thirty->trigger();
-    QCOMPARE(controls().btnTimer()->text(), u"Timer (30\")"_s);
+    QCOMPARE(controls().timerButton()->text(), u"Timer (30\")"_s);
 
     QAction odd(u"Soon"_s);
     odd.setData(u"soon"_s);
     m_window->capturePanel().choosePause(&odd);
-    QCOMPARE(m_window->capturePanel().TimerSeconds(), 30);
-    QCOMPARE(controls().btnTimer()->text(), u"Timer (30\")"_s);
+    QCOMPARE(m_window->capturePanel().pauseSeconds(), 30);
+    QCOMPARE(controls().timerButton()->text(), u"Timer (30\")"_s);
     QVERIFY(thirty->isChecked());
-    m_window->capturePanel().setTimerSeconds(0);
+    m_window->capturePanel().setPauseSeconds(0);
 }
 
 // With "Visit listing pages" on, each result page's listings are read on their own pages, in the
@@ -479,13 +479,13 @@ void CaptureWindowTest::visitsListingPagesWhenAsked()
             record.set(hvx::ListingField::WebSite, u"https://www.facebook.com/yellowmotopizzeria");
     }
 
-    controls().VisitListingPages()->setChecked(true);
+    controls().visitListingPagesAction()->setChecked(true);
     open(u"/results-p3.html"_s);
     QStringList statuses;
     connect(m_window->capturePanel().run(), &hvx::CaptureRun::statusChanged, this,
             [&statuses](const QString& status) { statuses.append(status); });
     captureAndWait();
-    controls().VisitListingPages()->setChecked(false);
+    controls().visitListingPagesAction()->setChecked(false);
     disconnect(m_window->capturePanel().run(), &hvx::CaptureRun::statusChanged, this, nullptr);
 
     QCOMPARE(m_window->results().records(), expected);
@@ -537,7 +537,7 @@ void CaptureWindowTest::killedWindowOffersItsLinesBack()
     answerer.queueButton(QMessageBox::Yes);
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
     hvx::MainWindow next(hvx::Sites(site, site));
-    next.FormCreate();
+    next.start();
     qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
 
     QCOMPARE(answerer.messages().size(), 1);
@@ -569,7 +569,7 @@ void CaptureWindowTest::refusedRestoreDeletesTheLines()
     answerer.queueButton(QMessageBox::No);
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
     hvx::MainWindow next(hvx::Sites(site, site));
-    next.FormCreate();
+    next.start();
     qputenv("XDG_STATE_HOME", (m_dir.path() + u"/state"_s).toUtf8());
 
     QCOMPARE(answerer.messages().size(), 1);

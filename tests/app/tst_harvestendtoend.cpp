@@ -62,7 +62,7 @@ private:
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
     QString countCaption() const
     {
-        return controls().PageControl1()->tabText(controls().PageControl1()->indexOf(controls().tbResults()));
+        return controls().resultsTabs()->tabText(controls().resultsTabs()->indexOf(controls().resultsPage()));
     }
     QStringList expectedLinesOfAllPages() const;
     void editGridCell(int row, int column, const QString& text);
@@ -90,8 +90,8 @@ void HarvestEndToEndTest::initTestCase()
     // Start-up's own boxes (the engine's first-run notice) are answered apart from the harvest's.
     m_startAnswerer = std::make_unique<hvx::ScopedDialogAnswerer>();
     m_window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
-    m_window->FormCreate();
-    m_window->capturePanel().setTimerSeconds(0);
+    m_window->start();
+    m_window->capturePanel().setPauseSeconds(0);
     m_startAnswerer.reset();
 }
 
@@ -112,7 +112,7 @@ QStringList HarvestEndToEndTest::expectedLinesOfAllPages() const
 // Types into a grid cell the way a user does: the cell's editor, the text, Enter.
 void HarvestEndToEndTest::editGridCell(int row, int column, const QString& text)
 {
-    QTableView* grid = controls().sgExcel();
+    QTableView* grid = controls().gridView();
     const QModelIndex index = grid->model()->index(row, column);
     grid->setCurrentIndex(index);
     grid->edit(index);
@@ -126,11 +126,11 @@ void HarvestEndToEndTest::editGridCell(int row, int column, const QString& text)
 void HarvestEndToEndTest::captureDeduplicateEditAndSave()
 {
     // Capture from the first result page to the last.
-    QVERIFY(hvx::test::waitForLoad(m_window->GetCurrentWB()->page(), [&] {
-        m_window->GetCurrentWB()->Navigate(m_server->url(u"/results-p1.html"_s).toString());
+    QVERIFY(hvx::test::waitForLoad(m_window->browser()->page(), [&] {
+        m_window->browser()->Navigate(m_server->url(u"/results-p1.html"_s).toString());
     }));
     hvx::ScopedDialogAnswerer answerer;
-    controls().btnCapture()->click();
+    controls().captureButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->capturePanel().isRunning(), 90000);
 
     const QStringList expected = expectedLinesOfAllPages();
@@ -146,7 +146,7 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
     // The sample pages repeat a sponsored listing and each ends in an empty line: both are duplicates.
     const QSet<QString> distinct(expected.begin(), expected.end());
     QVERIFY(distinct.size() < expected.size());
-    controls().ToolButton6()->click();
+    controls().removeDuplicatesButton()->click();
     const QStringList unique = m_window->results().lines();
     QCOMPARE(unique.size(), distinct.size());
     QCOMPARE(QSet<QString>(unique.begin(), unique.end()), distinct);
@@ -154,12 +154,12 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     for (qsizetype i = 1; i < unique.size(); ++i)
         QVERIFY2(collator.compare(unique.at(i - 1), unique.at(i)) <= 0, qPrintable(unique.at(i)));
-    QCOMPARE(controls().mmResults()->model()->rowCount(), unique.size());
+    QCOMPARE(controls().resultsView()->model()->rowCount(), unique.size());
     QCOMPARE(countCaption(), u"Results (%1 lines)"_s.arg(unique.size()));
 
     // The grid: one row per line, one cell per field; an edit stays in the grid.
-    controls().PageControl1()->setCurrentWidget(controls().tbSaveToExcel());
-    QAbstractItemModel* grid = controls().sgExcel()->model();
+    controls().resultsTabs()->setCurrentWidget(controls().gridPage());
+    QAbstractItemModel* grid = controls().gridView()->model();
     QCOMPARE(grid->rowCount(), unique.size());
     const int lastRow = grid->rowCount() - 1;
     QCOMPARE(grid->index(lastRow, 0).data().toString(), hvx::test::CsvFields(unique.last()).first());
@@ -171,13 +171,13 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
     // CSV: the memo's lines.
     const QString csvPath = m_dir.filePath(u"hvx1.csv"_s);
     answerer.queueFileName(csvPath);
-    controls().ToolButton2()->click();
+    controls().saveCsvButton()->click();
     QCOMPARE(hvx::test::ReadFileBytes(csvPath), csvOf(unique));
 
     // Workbook: the grid's cells, the edit included.
     const QString workbookPath = m_dir.filePath(u"harvest.xlsx"_s);
     answerer.queueFileName(workbookPath);
-    controls().ToolButton5()->click();
+    controls().saveWorkbookButton()->click();
     QCOMPARE(answerer.messages().size(), 1); // no failure box after the closing message
     const auto rows = hvx::test::ReadWorkbookRows(workbookPath, grid->columnCount());
     QVERIFY(rows);

@@ -212,7 +212,7 @@ void MainWindowLayoutTest::windowAsLaidOut()
 
 void MainWindowLayoutTest::exitClosesTheWindow()
 {
-    controls().Exit1()->trigger();
+    controls().exitAction()->trigger();
     QVERIFY(!m_window->isVisible());
 }
 
@@ -220,7 +220,7 @@ void MainWindowLayoutTest::menuBarOrder()
 {
     QStringList titles;
     QStringList names;
-    for (const QAction* action : controls().MainMenu1()->actions()) {
+    for (const QAction* action : controls().mainMenuBar()->actions()) {
         if (!action->isVisible())
             continue;
         titles << action->text();
@@ -299,16 +299,16 @@ void MainWindowLayoutTest::noEntryHasAShortcut()
 
 void MainWindowLayoutTest::tabMenu()
 {
-    const QMenu* menu = controls().PCPopup();
+    const QMenu* menu = controls().tabMenu();
     QCOMPARE(menu->objectName(), u"PCPopup"_s);
     QCOMPARE(captionsOf(menu), (QStringList{u"Close Tab"_s, u"Duplicate Tab"_s}));
     QCOMPARE(namesOf(menu), (QStringList{u"CloseTab1"_s, u"DuplicateTab1"_s}));
-    QCOMPARE(menu->defaultAction(), controls().CloseTab1()); // drawn bold
+    QCOMPARE(menu->defaultAction(), controls().closeTabAction()); // drawn bold
 }
 
 void MainWindowLayoutTest::navigationBarOrder()
 {
-    QCOMPARE(itemsOf(controls().tbarNav()),
+    QCOMPARE(itemsOf(controls().navigationToolBar()),
              (QStringList{u"ToolbtnBack"_s, u"ToolBtnForward"_s, u"ToolBtnStop"_s, u"|"_s,
                           u"ToolBtnRefresh"_s, u"ToolBtnHome"_s, u"|"_s, u"ToolbtnHVX"_s, u"|"_s, u"btnPix"_s,
                           u"|"_s, u"tbSplitScreen"_s, u"|"_s, u"btnTimer"_s, u"|"_s, u"ToolButton12"_s}));
@@ -348,7 +348,7 @@ void MainWindowLayoutTest::navigationButtons()
     QFETCH(bool, checkable);
     QFETCH(bool, dropDown);
 
-    const auto* button = controls().tbarNav()->findChild<QToolButton*>(name);
+    const auto* button = controls().navigationToolBar()->findChild<QToolButton*>(name);
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
     QCOMPARE(button->toolTip(), hint);
@@ -410,7 +410,7 @@ void MainWindowLayoutTest::dropDownMenus()
     QFETCH(QStringList, hints);
     QFETCH(QList<bool>, checkable);
 
-    const auto* dropDown = controls().tbarNav()->findChild<QToolButton*>(button);
+    const auto* dropDown = controls().navigationToolBar()->findChild<QToolButton*>(button);
     QVERIFY(dropDown);
     const QMenu* shown = dropDown->menu();
     QVERIFY(shown);
@@ -438,7 +438,7 @@ void MainWindowLayoutTest::faceClickOpensNoMenu_data()
 void MainWindowLayoutTest::faceClickOpensNoMenu()
 {
     QFETCH(QString, button);
-    auto* dropDown = controls().tbarNav()->findChild<QToolButton*>(button);
+    auto* dropDown = controls().navigationToolBar()->findChild<QToolButton*>(button);
     QVERIFY(dropDown);
     QMenu* menu = dropDown->menu();
     QSignalSpy opened(menu, &QMenu::aboutToShow);
@@ -462,7 +462,7 @@ void MainWindowLayoutTest::arrowOpensMenu_data()
 void MainWindowLayoutTest::arrowOpensMenu()
 {
     QFETCH(QString, button);
-    auto* dropDown = controls().tbarNav()->findChild<QToolButton*>(button);
+    auto* dropDown = controls().navigationToolBar()->findChild<QToolButton*>(button);
     QVERIFY(dropDown);
     QMenu* menu = dropDown->menu();
     QSignalSpy opened(menu, &QMenu::aboutToShow);
@@ -485,7 +485,7 @@ void MainWindowLayoutTest::rightClickOpensMenu_data()
 void MainWindowLayoutTest::rightClickOpensMenu()
 {
     QFETCH(QString, button);
-    auto* dropDown = controls().tbarNav()->findChild<QToolButton*>(button);
+    auto* dropDown = controls().navigationToolBar()->findChild<QToolButton*>(button);
     QVERIFY(dropDown);
     QMenu* menu = dropDown->menu();
     QSignalSpy opened(menu, &QMenu::aboutToShow);
@@ -500,33 +500,33 @@ void MainWindowLayoutTest::rightClickOpensMenu()
 
 void MainWindowLayoutTest::addressBar()
 {
-    QCOMPARE(controls().pnAddress()->height(), 38);
-    QCOMPARE(controls().Label1()->text(), u"URL:"_s);
-    QVERIFY(controls().edURL()->text().isEmpty());
-    const QPushButton* go = controls().btnGo();
+    QCOMPARE(controls().addressBarPanel()->height(), 38);
+    QCOMPARE(controls().addressLabel()->text(), u"URL:"_s);
+    QVERIFY(controls().addressEdit()->text().isEmpty());
+    const QPushButton* go = controls().goButton();
     QCOMPARE(go->text(), u"GO"_s);
     QVERIFY(go->isFlat());
     QCOMPARE(go->toolTip(), u"Navigate to a Webpage"_s);
     // Left to right: label, address box, GO at the right end.
-    QVERIFY(controls().Label1()->geometry().right() < controls().edURL()->geometry().left());
-    QVERIFY(controls().edURL()->geometry().right() < go->geometry().left());
+    QVERIFY(controls().addressLabel()->geometry().right() < controls().addressEdit()->geometry().left());
+    QVERIFY(controls().addressEdit()->geometry().right() < go->geometry().left());
 }
 
 void MainWindowLayoutTest::addressBoxStretchesWithTheWindow()
 {
-    const QLineEdit* address = controls().edURL();
-    const QPushButton* go = controls().btnGo();
+    const QLineEdit* address = controls().addressEdit();
+    const QPushButton* go = controls().goButton();
     const int width = address->width();
-    const int goMargin = controls().pnAddress()->width() - go->geometry().right();
+    const int goMargin = controls().addressBarPanel()->width() - go->geometry().right();
 
     m_window->resize(m_window->width() + 300, m_window->height());
     QTRY_COMPARE(address->width(), width + 300);
-    QCOMPARE(controls().pnAddress()->width() - go->geometry().right(), goMargin);
+    QCOMPARE(controls().addressBarPanel()->width() - go->geometry().right(), goMargin);
 }
 
 void MainWindowLayoutTest::browserTabs()
 {
-    const QTabWidget* pages = controls().PageControl();
+    const QTabWidget* pages = controls().browserTabs();
     QCOMPARE(pages->count(), 2);
     QCOMPARE(pages->tabText(0), u"WebBrowser"_s);
     QCOMPARE(pages->widget(0)->objectName(), u"TabSheet1"_s);
@@ -534,41 +534,41 @@ void MainWindowLayoutTest::browserTabs()
     QCOMPARE(pages->tabText(1), u"Parsing Info"_s);
     QCOMPARE(pages->widget(1)->objectName(), u"TabSheet7"_s);
     QVERIFY2(!pages->isTabVisible(1), "the Parsing Info tab is hidden");
-    QCOMPARE(pages->currentWidget(), controls().TabSheet1());
+    QCOMPARE(pages->currentWidget(), controls().browserPage());
     // The left strip beside the tabs.
-    QCOMPARE(controls().Panel6()->width(), 17);
-    QCOMPARE(controls().SpeedButtonScrollTop()->size(), QSize(17, 20));
-    QCOMPARE(controls().SpeedButtonScrollTop()->toolTip(), u"Scroll To Top"_s);
-    QCOMPARE(controls().SpeedButtonScrollBottom()->size(), QSize(17, 20));
-    QCOMPARE(controls().SpeedButtonScrollBottom()->toolTip(), u"Scroll To Bottom"_s);
-    QVERIFY(controls().SpeedButtonScrollTop()->y() < controls().SpeedButtonScrollBottom()->y());
+    QCOMPARE(controls().scrollStrip()->width(), 17);
+    QCOMPARE(controls().scrollTopButton()->size(), QSize(17, 20));
+    QCOMPARE(controls().scrollTopButton()->toolTip(), u"Scroll To Top"_s);
+    QCOMPARE(controls().scrollBottomButton()->size(), QSize(17, 20));
+    QCOMPARE(controls().scrollBottomButton()->toolTip(), u"Scroll To Bottom"_s);
+    QVERIFY(controls().scrollTopButton()->y() < controls().scrollBottomButton()->y());
 }
 
 void MainWindowLayoutTest::captureToolBar()
 {
-    const QToolButton* capture = controls().btnCapture();
+    const QToolButton* capture = controls().captureButton();
     QCOMPARE(capture->text(), u"Capture"_s);
     QCOMPARE(capture->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     QCOMPARE(capture->icon().cacheKey(),
              controls().ImageListToolBar().at(hvx::ToolBarImage::CaptureIdle).cacheKey());
-    QCOMPARE(itemsOf(controls().ToolBar3()), (QStringList{u"btnCapture"_s, u"lbCountry"_s}));
+    QCOMPARE(itemsOf(controls().captureToolBar()), (QStringList{u"btnCapture"_s, u"lbCountry"_s}));
 
-    const QLabel* country = controls().lbCountry();
+    const QLabel* country = controls().countryLabel();
     QCOMPARE(country->text(), u"   YP Country   "_s);
     QCOMPARE(country->font().family(), u"Arial"_s);
     QCOMPARE(country->font().pixelSize(), 15);
     QVERIFY(country->font().bold());
 
     // The bar with its edge line is 29 pixels high and the browser's place starts right below.
-    const int barTop = controls().ToolBar3()->y();
-    QCOMPARE(controls().BrowserHost()->y() - barTop, 29);
+    const int barTop = controls().captureToolBar()->y();
+    QCOMPARE(controls().browserHost()->y() - barTop, 29);
 }
 
 void MainWindowLayoutTest::browserHostTakesTheBrowserView()
 {
-    QWidget* host = controls().BrowserHost();
+    QWidget* host = controls().browserHost();
     QCOMPARE(host->objectName(), u"BrowserHost"_s);
-    QCOMPARE(host->parentWidget(), controls().TabSheet1());
+    QCOMPARE(host->parentWidget(), controls().browserPage());
     QVERIFY(host->layout());
     QCOMPARE(host->layout()->count(), 0);
 
@@ -579,7 +579,7 @@ void MainWindowLayoutTest::browserHostTakesTheBrowserView()
 
 void MainWindowLayoutTest::resultsPages()
 {
-    const QTabWidget* results = controls().PageControl1();
+    const QTabWidget* results = controls().resultsTabs();
     QStringList captions;
     QStringList pages;
     for (int i = 0; i < results->count(); ++i) {
@@ -590,15 +590,15 @@ void MainWindowLayoutTest::resultsPages()
     }
     QCOMPARE(captions, (QStringList{u"CSV Results (text)"_s, u"MS Excel View"_s}));
     QCOMPARE(pages, (QStringList{u"tbResults"_s, u"tbSaveToExcel"_s}));
-    QCOMPARE(results->currentWidget(), controls().tbResults());
-    QCOMPARE(itemsOf(controls().ToolBar2()),
+    QCOMPARE(results->currentWidget(), controls().resultsPage());
+    QCOMPARE(itemsOf(controls().resultsToolBar()),
              (QStringList{u"ToolButton6"_s, u"ToolButton2"_s, u"ToolButton7"_s}));
-    QCOMPARE(itemsOf(controls().ToolBar1()), (QStringList{u"ToolButton5"_s}));
+    QCOMPARE(itemsOf(controls().gridToolBar()), (QStringList{u"ToolButton5"_s}));
     // The CSV save's one setting sits in the save button's menu, off at start.
-    QCOMPARE(controls().ToolButton2()->menu(), controls().popCsv());
-    QCOMPARE(captionsOf(controls().popCsv()), QStringList{u"Column names in the first row"_s});
-    QVERIFY(controls().CsvColumnNames()->isCheckable());
-    QVERIFY(!controls().CsvColumnNames()->isChecked());
+    QCOMPARE(controls().saveCsvButton()->menu(), controls().csvMenu());
+    QCOMPARE(captionsOf(controls().csvMenu()), QStringList{u"Column names in the first row"_s});
+    QVERIFY(controls().csvColumnNamesAction()->isCheckable());
+    QVERIFY(!controls().csvColumnNamesAction()->isChecked());
 }
 
 void MainWindowLayoutTest::resultsToolButtons_data()
@@ -620,7 +620,7 @@ void MainWindowLayoutTest::resultsToolButtons()
     QFETCH(QString, shownText);
     QFETCH(QString, hint);
 
-    const auto* button = controls().PageControl1()->findChild<QToolButton*>(name);
+    const auto* button = controls().resultsTabs()->findChild<QToolButton*>(name);
     QVERIFY(button);
     QCOMPARE(button->toolTip(), hint);
     if (shownText.isEmpty()) {
@@ -634,7 +634,7 @@ void MainWindowLayoutTest::resultsToolButtons()
 
 void MainWindowLayoutTest::resultsMemoAndGrid()
 {
-    const QListView* memo = controls().mmResults();
+    const QListView* memo = controls().resultsView();
     QVERIFY(!memo->model() || memo->model()->rowCount() == 0);
     QCOMPARE(memo->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(memo->focusPolicy(), Qt::NoFocus);
@@ -642,10 +642,10 @@ void MainWindowLayoutTest::resultsMemoAndGrid()
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(memo->isVisible());
-    QVERIFY2(!controls().mmParser()->isVisibleTo(m_window.get()), "the work memo is never shown");
+    QVERIFY2(!controls().pageTextView()->isVisibleTo(m_window.get()), "the work memo is never shown");
 
-    const QTableView* grid = controls().sgExcel();
-    QCOMPARE(grid->parentWidget(), controls().tbSaveToExcel());
+    const QTableView* grid = controls().gridView();
+    QCOMPARE(grid->parentWidget(), controls().gridPage());
     QVERIFY2(!grid->horizontalHeader()->isVisibleTo(m_window.get()) &&
                  !grid->verticalHeader()->isVisibleTo(m_window.get()),
              "no fixed rows or columns");
@@ -655,34 +655,34 @@ void MainWindowLayoutTest::resultsMemoAndGrid()
 void MainWindowLayoutTest::pageDisplayOptionsAreHidden()
 {
     const QList<std::pair<QCheckBox*, QString>> options{
-        {controls().chk3DBorderStyle(), u"no border"_s},
-        {controls().chkNoScrollBars(), u"no scrollbars"_s},
-        {controls().chkDisablePopupMenu(), u"no popup menu"_s},
+        {controls().noBorderOption(), u"no border"_s},
+        {controls().noScrollBarsOption(), u"no scrollbars"_s},
+        {controls().noPopupMenuOption(), u"no popup menu"_s},
     };
     for (const auto& [box, caption] : options) {
         QCOMPARE(box->text(), caption);
         QVERIFY(!box->isChecked());
         QVERIFY2(!box->isVisibleTo(m_window.get()), qPrintable(caption));
-        QVERIFY(!controls().PageControl1()->isAncestorOf(box));
+        QVERIFY(!controls().resultsTabs()->isAncestorOf(box));
     }
 }
 
 void MainWindowLayoutTest::splitter()
 {
-    QSplitter* splitter = controls().Splitter1();
+    QSplitter* splitter = controls().splitter();
     QCOMPARE(splitter->handleWidth(), 5);
-    QCOMPARE(splitter->widget(1), controls().PageControl1());
-    QCOMPARE(controls().PageControl1()->width(), 226);
+    QCOMPARE(splitter->widget(1), controls().resultsTabs());
+    QCOMPARE(controls().resultsTabs()->width(), 226);
 
     // A wider window gives the room to the browser.
-    const int browserWidth = controls().Panel8()->width();
+    const int browserWidth = controls().browserArea()->width();
     m_window->resize(m_window->width() + 200, m_window->height());
-    QTRY_COMPARE(controls().Panel8()->width(), browserWidth + 200);
-    QCOMPARE(controls().PageControl1()->width(), 226);
+    QTRY_COMPARE(controls().browserArea()->width(), browserWidth + 200);
+    QCOMPARE(controls().resultsTabs()->width(), 226);
 
     // Dragging the splitter to the left widens the results panel.
     dragSplitterHandle(splitter, 1, -100);
-    QTRY_COMPARE(controls().PageControl1()->width(), 326);
+    QTRY_COMPARE(controls().resultsTabs()->width(), 326);
 }
 
 void MainWindowLayoutTest::imageLists()

@@ -78,10 +78,10 @@ private:
     hvx::ResultsTable& results() { return m_panel->results(); }
     QString captionOfResults() const
     {
-        return controls().PageControl1()->tabText(controls().PageControl1()->indexOf(controls().tbResults()));
+        return controls().resultsTabs()->tabText(controls().resultsTabs()->indexOf(controls().resultsPage()));
     }
-    void openGrid() { controls().PageControl1()->setCurrentWidget(controls().tbSaveToExcel()); }
-    void openMemo() { controls().PageControl1()->setCurrentWidget(controls().tbResults()); }
+    void openGrid() { controls().resultsTabs()->setCurrentWidget(controls().gridPage()); }
+    void openMemo() { controls().resultsTabs()->setCurrentWidget(controls().resultsPage()); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<QMainWindow> m_window;
@@ -120,7 +120,7 @@ void ResultsPanelTest::countCaptions()
     QCOMPARE(captionOfResults(), u"Results (0 lines)"_s);
     results().appendRecords(hvx::test::RecordsOf({lineOf(u"b"_s), lineOf(u"A"_s), lineOf(u"B"_s)}));
     QCOMPARE(captionOfResults(), u"Results (3 lines)"_s);
-    QCOMPARE(controls().mmResults()->model()->rowCount(), 3);
+    QCOMPARE(controls().resultsView()->model()->rowCount(), 3);
 
     m_panel->removeDuplicates();
     QCOMPARE(captionOfResults(), u"Results (2 lines)"_s);
@@ -132,7 +132,7 @@ void ResultsPanelTest::countCaptions()
 
 void ResultsPanelTest::memoScrollsToTheLongestLine()
 {
-    QListView* memo = controls().mmResults();
+    QListView* memo = controls().resultsView();
     results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s)}));
     const QString longLine = lineOf(u"B"_s, QString(400, u'x'));
     results().appendRecords(hvx::test::RecordsOf({lineOf(u"C"_s), longLine}));
@@ -148,7 +148,7 @@ void ResultsPanelTest::gridFollowsTheTab()
 {
     const QStringList lines{lineOf(u"Joe's \"\"Pizza\"\""_s, u"12 Oak Ave, Suite 4"_s), lineOf(u"Acme"_s)};
     results().appendRecords(hvx::test::RecordsOf(lines));
-    QTableView* grid = controls().sgExcel();
+    QTableView* grid = controls().gridView();
     QCOMPARE(grid->model()->rowCount(), 0);
 
     openGrid();
@@ -170,8 +170,8 @@ void ResultsPanelTest::gridFollowsTheTab()
     // The grid names its columns, and says where its edits go.
     QVERIFY(!grid->horizontalHeader()->isHidden());
     QCOMPARE(grid->model()->headerData(8, Qt::Horizontal).toString(), u"E-mail"_s);
-    QVERIFY(controls().lbGridEdits()->isVisible());
-    QVERIFY(controls().lbGridEdits()->text().contains(u"Excel"_s));
+    QVERIFY(controls().gridEditsNote()->isVisible());
+    QVERIFY(controls().gridEditsNote()->text().contains(u"Excel"_s));
 }
 
 // Opening the grid again refills it only when the results changed since; edits are dropped only
@@ -202,7 +202,7 @@ void ResultsPanelTest::gridEditsKept()
 
     results().appendRecords(hvx::test::RecordsOf({lineOf(u"Alpha"_s), lineOf(u"Beta"_s)}));
     openGrid();
-    QAbstractItemModel* grid = controls().sgExcel()->model();
+    QAbstractItemModel* grid = controls().gridView()->model();
     if (edit)
         QVERIFY(grid->setData(grid->index(1, 0), u"Beta, corrected"_s));
     openMemo();
@@ -234,7 +234,7 @@ void ResultsPanelTest::gridColumnsFitTheirContent()
     const QString longStreet = u"1234 Extraordinarily Long Boulevard Name, Building C"_s;
     results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s, longStreet)}));
     openGrid();
-    const QTableView* grid = controls().sgExcel();
+    const QTableView* grid = controls().gridView();
     const QFontMetrics metrics(grid->font());
     const int streetWidth = grid->horizontalHeader()->sectionSize(2);
     QVERIFY2(streetWidth >= metrics.horizontalAdvance(longStreet) + 4,
@@ -246,22 +246,22 @@ void ResultsPanelTest::clearing()
 {
     results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s), lineOf(u"B"_s)}));
     openGrid();
-    QCOMPARE(controls().sgExcel()->model()->rowCount(), 2);
+    QCOMPARE(controls().gridView()->model()->rowCount(), 2);
     // A capture starting empties the grid, but not the user's edits.
-    QAbstractItemModel* grid = controls().sgExcel()->model();
+    QAbstractItemModel* grid = controls().gridView()->model();
     QVERIFY(grid->setData(grid->index(0, 1), u"(555) 999-0000"_s));
     m_panel->clearGrid();
     QCOMPARE(grid->rowCount(), 2);
     m_panel->fillGrid();
     m_panel->clearGrid();
-    QCOMPARE(controls().sgExcel()->model()->rowCount(), 0);
+    QCOMPARE(controls().gridView()->model()->rowCount(), 0);
     QCOMPARE(results().lineCount(), 2);
 
     openMemo();
     openGrid();
     m_panel->clearAll();
-    QCOMPARE(controls().sgExcel()->model()->rowCount(), 0);
-    QCOMPARE(controls().mmResults()->model()->rowCount(), 0);
+    QCOMPARE(controls().gridView()->model()->rowCount(), 0);
+    QCOMPARE(controls().resultsView()->model()->rowCount(), 0);
 }
 
 void ResultsPanelTest::csvSave()
@@ -278,7 +278,7 @@ void ResultsPanelTest::csvSave()
              (lineOf(u"\u00C9toile"_s) + u"\r\n"_s + lineOf(u"B"_s) + u"\r\n"_s).toUtf8());
 
     // With the save button's setting on, the column names come first.
-    controls().CsvColumnNames()->trigger();
+    controls().csvColumnNamesAction()->trigger();
     QVERIFY(m_panel->csvColumnNames());
     answerer.queueFileName(path);
     m_panel->saveCsv();
@@ -287,7 +287,7 @@ void ResultsPanelTest::csvSave()
     QCOMPARE(lines.at(0), QByteArray("\"Name\",\"Phone\",\"Street\",\"ZIP\",\"City\",\"State\",\"Web site\","
                                      "\"Listing page\",\"E-mail\",\"Longitude\",\"Latitude\",\"Categories\"\r"));
     QCOMPARE(lines.at(1), lineOf(u"\u00C9toile"_s).toUtf8() + '\r');
-    controls().CsvColumnNames()->trigger();
+    controls().csvColumnNamesAction()->trigger();
 }
 
 void ResultsPanelTest::csvSaveCancelled()
@@ -371,7 +371,7 @@ void ResultsPanelTest::saveFailures()
         QCOMPARE(m_status->message(), u"The data is being saved..."_s);
     }
     QCOMPARE(results().lineCount(), 1);
-    QCOMPARE(controls().sgExcel()->model()->rowCount(), 1);
+    QCOMPARE(controls().gridView()->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(ResultsPanelTest)

@@ -44,7 +44,7 @@ public:
     int resultsPanelWidth() const override { return width; }
     void setResultsPanelWidth(int w) override { width = w; }
     quint8 timerSeconds() const override { return seconds; }
-    void setTimerSeconds(quint8 s) override { seconds = s; }
+    void setPauseSeconds(quint8 s) override { seconds = s; }
     void setTimerCaption(const QString& caption) override { timerCaption = caption; }
     bool splitScreenDown() const override { return splitDown; }
     void setSplitScreenDown(bool down) override { splitDown = down; }

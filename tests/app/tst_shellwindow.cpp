@@ -66,7 +66,7 @@ private slots:
 private:
     std::unique_ptr<hvx::MainWindow> startWindow();
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
-    hvx::ImageSwitchingBrowser& browser() const { return *m_window->GetCurrentWB(); }
+    hvx::ImageSwitchingBrowser& browser() const { return *m_window->browser(); }
     QString pageText(const QString& script) const
     {
         return hvx::test::evaluateInPage(browser().page(), script).toString();
@@ -99,7 +99,7 @@ std::unique_ptr<hvx::MainWindow> ShellWindowTest::startWindow()
     m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
     auto window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
-    window->FormCreate();
+    window->start();
     return window;
 }
 
@@ -110,16 +110,16 @@ void ShellWindowTest::firstRunTakesDefaultsAndStartPage()
 
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Luna"_s);
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 1024);
-    QCOMPARE(m_window->capturePanel().TimerSeconds(), 3);
-    QCOMPARE(controls().btnTimer()->text(), u"Timer"_s);
-    QVERIFY(!controls().tbSplitScreen()->isChecked());
+    QCOMPARE(m_window->capturePanel().pauseSeconds(), 3);
+    QCOMPARE(controls().timerButton()->text(), u"Timer"_s);
+    QVERIFY(!controls().splitButton()->isChecked());
     QVERIFY2(!settingsKey(), "start-up stores nothing");
 
     // The start page, from memory: the location stays blank, the address box shows the sample search.
     QCOMPARE(browser().LocationURL(), u"about:blank"_s);
     QCOMPARE(pageText(u"document.querySelector('h1').textContent"_s),
              u"Harvexa "_s + hvx::texts::VersionText);
-    QCOMPARE(controls().edURL()->text(),
+    QCOMPARE(controls().addressEdit()->text(),
              hvx::Sites(m_server->url(u"/"_s).toString(), QString()).sampleSearchAddress());
     QTRY_COMPARE(m_window->windowTitle(), u"Harvexa - HVX Start Page"_s);
     // Start-up without a product site that answers the update check shows no box but the engine's
@@ -158,11 +158,11 @@ void ShellWindowTest::storedSettingsAreApplied()
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Cyan Night"_s);
     QVERIFY(!qApp->styleSheet().isEmpty());
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 500);
-    QCOMPARE(m_window->capturePanel().TimerSeconds(), 44);
-    QCOMPARE(controls().btnTimer()->text(), u"Timer (300)"_s);
+    QCOMPARE(m_window->capturePanel().pauseSeconds(), 44);
+    QCOMPARE(controls().timerButton()->text(), u"Timer (300)"_s);
     // The button is down, but no click ran: its caption and the stored width stay.
-    QVERIFY(controls().tbSplitScreen()->isChecked());
-    QCOMPARE(controls().tbSplitScreen()->text(), u"50%"_s);
+    QVERIFY(controls().splitButton()->isChecked());
+    QCOMPARE(controls().splitButton()->text(), u"50%"_s);
 
     // The platform's own look, and a name that is no style.
     key->writeString(u"Interface"_s, u"Windows"_s);
@@ -177,7 +177,7 @@ void ShellWindowTest::storedSettingsAreApplied()
 void ShellWindowTest::styleList()
 {
     m_window = startWindow();
-    QMenu* menu = controls().Interface1();
+    QMenu* menu = controls().appearanceMenu();
     QVERIFY(menu->actions().isEmpty());
 
     emit menu->aboutToShow();
@@ -219,13 +219,13 @@ void ShellWindowTest::splitButtonAndResize()
     m_window->setGeometry(0, 0, 1600, 900);
     QTRY_COMPARE(m_window->frameGeometry().width(), 1600);
 
-    QToolButton* split = controls().tbSplitScreen();
+    QToolButton* split = controls().splitButton();
     split->setChecked(false); // an earlier test stored it down
     split->click();
     QVERIFY(split->isChecked());
     QCOMPARE(split->text(), u"75%"_s);
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 400);
-    QTRY_COMPARE(controls().PageControl1()->width(), 400);
+    QTRY_COMPARE(controls().resultsTabs()->width(), 400);
     QCOMPARE(settingsKey()->readInteger(u"Width"_s), 400);
 
     split->click();
@@ -273,19 +273,19 @@ void ShellWindowTest::browserEventsReachStatusBarAndTitle()
 void ShellWindowTest::barToggles()
 {
     m_window = startWindow();
-    QWidget* address = controls().pnAddress();
-    QToolBar* navigation = controls().tbarNav();
+    QWidget* address = controls().addressBarPanel();
+    QToolBar* navigation = controls().navigationToolBar();
     QVERIFY(address->isVisible() && navigation->isVisible());
 
-    controls().Addressbar1()->trigger();
+    controls().addressBarAction()->trigger();
     QVERIFY(!address->isVisible());
-    controls().Addressbar1()->trigger();
+    controls().addressBarAction()->trigger();
     QVERIFY(address->isVisible());
-    QVERIFY(!controls().Addressbar1()->isChecked());
+    QVERIFY(!controls().addressBarAction()->isChecked());
 
-    controls().NavigationBar1()->trigger();
+    controls().navigationBarAction()->trigger();
     QVERIFY(!navigation->isVisible());
-    controls().NavigationBar1()->trigger();
+    controls().navigationBarAction()->trigger();
     QVERIFY(navigation->isVisible());
 }
 
@@ -295,25 +295,25 @@ void ShellWindowTest::homeShowsStartPageAgain()
     m_window->results().appendRecords(hvx::test::RecordsOf({u"\"A\",\"B\""_s}));
     QVERIFY(hvx::test::waitForLoad(browser().page(),
                                    [&] { browser().Navigate(m_server->url(u"/page1.html"_s).toString()); }));
-    QCOMPARE(controls().edURL()->text(), m_server->url(u"/page1.html"_s).toString());
+    QCOMPARE(controls().addressEdit()->text(), m_server->url(u"/page1.html"_s).toString());
 
-    controls().ToolBtnHome()->click();
+    controls().homeButton()->click();
     QCOMPARE(browser().LocationURL(), u"about:blank"_s);
     QCOMPARE(pageText(u"document.title"_s), u"HVX Start Page"_s);
-    QVERIFY(controls().edURL()->text().contains(u"search_terms=Ramada"_s));
+    QVERIFY(controls().addressEdit()->text().contains(u"search_terms=Ramada"_s));
     QCOMPARE(m_window->results().lines(), QStringList{hvx::test::FullLine(u"\"A\",\"B\""_s)});
 
     // The File menu's entry does the same.
     QVERIFY(hvx::test::waitForLoad(browser().page(),
                                    [&] { browser().Navigate(m_server->url(u"/page2.html"_s).toString()); }));
-    controls().HVXStartPage1()->trigger();
+    controls().startPageAction()->trigger();
     QCOMPARE(pageText(u"document.title"_s), u"HVX Start Page"_s);
 }
 
 void ShellWindowTest::closeStoresTheSplitState()
 {
     m_window = startWindow();
-    controls().tbSplitScreen()->setChecked(true);
+    controls().splitButton()->setChecked(true);
     QVERIFY(m_window->close());
     QCOMPARE(settingsKey()->readInteger(u"SplitScreen"_s), 1);
 }

@@ -73,14 +73,14 @@ private:
 
     std::unique_ptr<hvx::test::FixtureServer> m_server;
     std::unique_ptr<ImageSwitchingBrowser> m_browser;
-    std::unique_ptr<QLineEdit> m_edURL;
+    std::unique_ptr<QLineEdit> m_addressEdit;
     Sites m_sites;
 };
 
 void StartPageTest::cleanup()
 {
     m_browser.reset();
-    m_edURL.reset();
+    m_addressEdit.reset();
     m_server.reset();
 }
 
@@ -194,9 +194,9 @@ bool StartPageTest::showStartPage()
     m_browser = std::make_unique<ImageSwitchingBrowser>();
     m_browser->resize(900, 700);
     m_browser->show();
-    m_edURL = std::make_unique<QLineEdit>();
-    m_edURL->setText(u"typed before"_s);
-    return ShowStartPage(*m_browser, m_edURL.get(), m_sites);
+    m_addressEdit = std::make_unique<QLineEdit>();
+    m_addressEdit->setText(u"typed before"_s);
+    return ShowStartPage(*m_browser, m_addressEdit.get(), m_sites);
 }
 
 void StartPageTest::shownInBrowser()
@@ -204,7 +204,7 @@ void StartPageTest::shownInBrowser()
     QVERIFY(showStartPage());
 
     QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
-    QCOMPARE(m_edURL->text(), m_sites.sampleSearchAddress());
+    QCOMPARE(m_addressEdit->text(), m_sites.sampleSearchAddress());
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.querySelector('h1').textContent"_s).toString(),
              u"Harvexa "_s + hvx::texts::VersionText);
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(), u"HVX Start Page"_s, 10000);
@@ -218,10 +218,10 @@ void StartPageTest::shownInBrowser()
     // Shown again over a page of the site, the start page replaces it.
     const QString address = m_server->url(u"/page1.html"_s).toString();
     QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->Navigate(address); }));
-    m_edURL->setText(address);
-    QVERIFY(ShowStartPage(*m_browser, m_edURL.get(), m_sites));
+    m_addressEdit->setText(address);
+    QVERIFY(ShowStartPage(*m_browser, m_addressEdit.get(), m_sites));
     QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
-    QCOMPARE(m_edURL->text(), m_sites.sampleSearchAddress());
+    QCOMPARE(m_addressEdit->text(), m_sites.sampleSearchAddress());
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.querySelector('h1').textContent"_s).toString(),
              u"Harvexa "_s + hvx::texts::VersionText);
 }
@@ -268,7 +268,7 @@ void StartPageTest::languageButtons()
 void StartPageTest::failureLeavesAddressBox()
 {
     QVERIFY(showStartPage());
-    m_edURL->setText(u"typed before"_s);
+    m_addressEdit->setText(u"typed before"_s);
 
     // The browser goes (the window closes) while the blank page loads: no page, no crash, and the
     // address box keeps what it had.
@@ -276,19 +276,19 @@ void StartPageTest::failureLeavesAddressBox()
                      [this] { QTimer::singleShot(0, this, [this] { m_browser.reset(); }); });
     ImageSwitchingBrowser* browser = m_browser.get();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^The start page was not shown: "_s));
-    QVERIFY(!ShowStartPage(*browser, m_edURL.get(), m_sites));
+    QVERIFY(!ShowStartPage(*browser, m_addressEdit.get(), m_sites));
     QVERIFY(!m_browser);
-    QCOMPARE(m_edURL->text(), u"typed before"_s);
+    QCOMPARE(m_addressEdit->text(), u"typed before"_s);
 }
 
 void StartPageTest::addressBoxGoneMeanwhile()
 {
     QVERIFY(showStartPage());
-    QObject::connect(m_browser->page(), &QWebEnginePage::loadStarted, m_edURL.get(),
-                     [this] { QTimer::singleShot(0, this, [this] { m_edURL.reset(); }); });
+    QObject::connect(m_browser->page(), &QWebEnginePage::loadStarted, m_addressEdit.get(),
+                     [this] { QTimer::singleShot(0, this, [this] { m_addressEdit.reset(); }); });
 
-    QVERIFY(ShowStartPage(*m_browser, m_edURL.get(), m_sites));
-    QVERIFY(!m_edURL);
+    QVERIFY(ShowStartPage(*m_browser, m_addressEdit.get(), m_sites));
+    QVERIFY(!m_addressEdit);
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.querySelector('h1').textContent"_s).toString(),
              u"Harvexa "_s + hvx::texts::VersionText);
 }
