@@ -62,12 +62,12 @@ void AppearancePanel::windowResized()
 {
     // The progress bar lives inside panel 2 of the status bar's own layout, so only the panel widths
     // need setting here.
-    TStatusBar* bar = m_controls.StatusBar1();
-    bar->setPanelWidth(TStatusBar::StatusTextPanel, bar->width() / 2 - 10);
-    bar->setPanelWidth(TStatusBar::LoadPanel, 80);
-    bar->setPanelWidth(TStatusBar::ProgressPanel, 90);
-    bar->setPanelWidth(TStatusBar::ZoneIconPanel, 25);
-    bar->setPanelWidth(TStatusBar::ZoneNamePanel, 150);
+    StatusBar* bar = m_controls.StatusBar1();
+    bar->setPanelWidth(StatusBar::StatusTextPanel, bar->width() / 2 - 10);
+    bar->setPanelWidth(StatusBar::LoadPanel, 80);
+    bar->setPanelWidth(StatusBar::ProgressPanel, 90);
+    bar->setPanelWidth(StatusBar::ZoneIconPanel, 25);
+    bar->setPanelWidth(StatusBar::ZoneNamePanel, 150);
     bar->update();
     // Half, not the quarter a press of the button gives: the caption keeps saying "75%".
     if (m_controls.splitButton()->isChecked())
@@ -98,7 +98,7 @@ void AppearancePanel::progressChanged(int progress, int progressMax)
     if (progressMax == 0)
         return; // nothing to divide by: the bar and the text keep what they show
     const int percent = int(qint64(progress) * 100 / progressMax);
-    TStatusBar* bar = m_controls.StatusBar1();
+    StatusBar* bar = m_controls.StatusBar1();
     bar->setProgress(percent, 100);
     bar->setLoadPercentage(percent);
 }
@@ -117,9 +117,9 @@ void AppearancePanel::statusTextChanged(const QString& text)
 void AppearancePanel::refreshZone()
 {
     ImageSwitchingBrowser* browser = m_browser();
-    TStatusBar* bar = m_controls.StatusBar1();
+    StatusBar* bar = m_controls.StatusBar1();
     if (!browser) {
-        bar->setZone(QIcon(), bar->panelText(TStatusBar::ZoneNamePanel));
+        bar->setZone(QIcon(), bar->panelText(StatusBar::ZoneNamePanel));
         return;
     }
     ZoneAttributes zone;
@@ -129,7 +129,7 @@ void AppearancePanel::refreshZone()
     if (LoadIconFromResourcePath(zone.iconPath, icon))
         bar->setZone(icon, zone.displayName);
     else
-        bar->setZone(QIcon(), bar->panelText(TStatusBar::ZoneNamePanel));
+        bar->setZone(QIcon(), bar->panelText(StatusBar::ZoneNamePanel));
 }
 
 void AppearancePanel::toggleAddressBar()

@@ -170,7 +170,7 @@ MainWindowLayout::MainWindowLayout(QMainWindow& window)
     column->addWidget(m_splitter, 1);
     window.setCentralWidget(central);
 
-    m_StatusBar1 = new TStatusBar(&window);
+    m_StatusBar1 = new StatusBar(&window);
     window.setStatusBar(m_StatusBar1);
 
     m_pageOptions = buildOptions(&window);

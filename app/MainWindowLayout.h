@@ -77,7 +77,7 @@ class QWidget;
 
 namespace hvx {
 
-class TStatusBar;
+class StatusBar;
 
 class MainWindowLayout final {
 public:
@@ -111,7 +111,7 @@ public:
     QPushButton* goButton() const { return m_goButton; }
 
     // Status bar; its progress bar is StatusBar1()->ProgressBar1().
-    TStatusBar* StatusBar1() const { return m_StatusBar1; }
+    StatusBar* StatusBar1() const { return m_StatusBar1; }
 
     // Results panel on the right, beside the splitter.
     QSplitter* splitter() const { return m_splitter; }
@@ -223,7 +223,7 @@ private:
     QLineEdit* m_addressEdit = nullptr;
     QPushButton* m_goButton = nullptr;
 
-    TStatusBar* m_StatusBar1 = nullptr;
+    StatusBar* m_StatusBar1 = nullptr;
 
     QSplitter* m_splitter = nullptr;
     QTabWidget* m_resultsTabs = nullptr;

@@ -11,7 +11,7 @@ namespace hvx {
 
 namespace {
 
-constexpr std::array<int, TStatusBar::PanelCount> LayoutWidths{50, 200, 50, 50, 50};
+constexpr std::array<int, StatusBar::PanelCount> LayoutWidths{50, 200, 50, 50, 50};
 constexpr int ZoneIconSize = 16;
 
 QLabel* makeTextPanel(QWidget* parent, const QString& name)
@@ -28,7 +28,7 @@ QLabel* makeTextPanel(QWidget* parent, const QString& name)
 
 } // namespace
 
-TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent)
+StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(u"StatusBar1"_s);
 
@@ -72,23 +72,23 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent)
     addPermanentWidget(strip, 1);
 }
 
-TStatusBar::~TStatusBar() = default;
+StatusBar::~StatusBar() = default;
 
-void TStatusBar::setPanelWidth(int panel, int width)
+void StatusBar::setPanelWidth(int panel, int width)
 {
     if (panel < 0 || panel >= PanelCount)
         return;
     m_panels[panel]->setFixedWidth(qMax(0, width));
 }
 
-int TStatusBar::panelWidth(int panel) const
+int StatusBar::panelWidth(int panel) const
 {
     if (panel < 0 || panel >= PanelCount)
         return 0;
     return m_panels[panel]->maximumWidth();
 }
 
-QRect TStatusBar::panelRect(int panel) const
+QRect StatusBar::panelRect(int panel) const
 {
     if (panel < 0 || panel >= PanelCount)
         return {};
@@ -96,7 +96,7 @@ QRect TStatusBar::panelRect(int panel) const
     return QRect(widget->mapTo(this, QPoint(0, 0)), widget->size());
 }
 
-QString TStatusBar::panelText(int panel) const
+QString StatusBar::panelText(int panel) const
 {
     switch (panel) {
     case LoadPanel:
@@ -110,24 +110,24 @@ QString TStatusBar::panelText(int panel) const
     }
 }
 
-void TStatusBar::setLoadPercentage(int percent)
+void StatusBar::setLoadPercentage(int percent)
 {
     m_loadLabel->setText(QString::number(percent) + u"% loaded..."_s);
 }
 
-void TStatusBar::setStatusText(const QString& text)
+void StatusBar::setStatusText(const QString& text)
 {
     m_statusTextLabel->setText(text);
 }
 
-void TStatusBar::setProgress(int value, int maximum)
+void StatusBar::setProgress(int value, int maximum)
 {
     m_progressBar->setMaximum(maximum);
     // Out-of-range values are clamped, not ignored as the bar itself would do.
     m_progressBar->setValue(qMin(qMax(value, m_progressBar->minimum()), m_progressBar->maximum()));
 }
 
-void TStatusBar::setZone(const QIcon& icon, const QString& name)
+void StatusBar::setZone(const QIcon& icon, const QString& name)
 {
     m_zoneIconLabel->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(ZoneIconSize, ZoneIconSize));
     m_zoneNameLabel->setText(name);

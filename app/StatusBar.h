@@ -21,9 +21,9 @@ class QProgressBar;
 
 namespace hvx {
 
-class TStatusBar final : public QStatusBar {
+class StatusBar final : public QStatusBar {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TStatusBar)
+    Q_DISABLE_COPY_MOVE(StatusBar)
 
 public:
     static constexpr int PanelCount = 5;
@@ -35,8 +35,8 @@ public:
         ZoneNamePanel = 4
     };
 
-    explicit TStatusBar(QWidget* parent = nullptr);
-    ~TStatusBar() override;
+    explicit StatusBar(QWidget* parent = nullptr);
+    ~StatusBar() override;
 
     QProgressBar* ProgressBar1() const { return m_progressBar; }
 

@@ -709,14 +709,14 @@ void MainWindowLayoutTest::imageLists()
 
 void MainWindowLayoutTest::statusBarPanels()
 {
-    hvx::TStatusBar* bar = controls().StatusBar1();
+    hvx::StatusBar* bar = controls().StatusBar1();
     QCOMPARE(bar->objectName(), u"StatusBar1"_s);
     QCOMPARE(m_window->statusBar(), bar);
 
     // Left to right, side by side; the window has been shown, so the resize layout has set the widths.
     const QList<int> widths{80, bar->width() / 2 - 10, 90, 25, 150};
     int right = -1;
-    for (int panel = 0; panel < hvx::TStatusBar::PanelCount; ++panel) {
+    for (int panel = 0; panel < hvx::StatusBar::PanelCount; ++panel) {
         const QRect rect = bar->panelRect(panel);
         QCOMPARE(rect.width(), widths.at(panel));
         QVERIFY2(rect.left() > right, qPrintable(u"panel %1 overlaps the one before"_s.arg(panel)));
@@ -729,7 +729,7 @@ void MainWindowLayoutTest::statusBarPanels()
     QCOMPARE(progress->minimum(), 0);
     QCOMPARE(progress->maximum(), 100);
     const QRect progressRect(progress->mapTo(bar, QPoint(0, 0)), progress->size());
-    QVERIFY2(bar->panelRect(hvx::TStatusBar::ProgressPanel).contains(progressRect),
+    QVERIFY2(bar->panelRect(hvx::StatusBar::ProgressPanel).contains(progressRect),
              "the progress bar lies inside panel 2");
 
     bar->setLoadPercentage(50);
@@ -757,7 +757,7 @@ void MainWindowLayoutTest::progressIsClamped()
     QFETCH(int, maximum);
     QFETCH(int, shown);
 
-    hvx::TStatusBar* bar = controls().StatusBar1();
+    hvx::StatusBar* bar = controls().StatusBar1();
     bar->setProgress(30, 100);
     bar->setProgress(value, maximum);
     QCOMPARE(bar->ProgressBar1()->value(), shown);

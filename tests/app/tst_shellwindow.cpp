@@ -239,35 +239,35 @@ void ShellWindowTest::splitButtonAndResize()
     QTRY_COMPARE(m_window->appearance().resultsPanelWidth(), 750);
     QCOMPARE(split->text(), u"75%"_s);
     // The status bar panels take their widths at every resize.
-    hvx::TStatusBar* bar = controls().StatusBar1();
-    QTRY_COMPARE(bar->panelRect(hvx::TStatusBar::StatusTextPanel).width(), bar->width() / 2 - 10);
-    QCOMPARE(bar->panelRect(hvx::TStatusBar::LoadPanel).width(), 80);
-    QCOMPARE(bar->panelRect(hvx::TStatusBar::ZoneNamePanel).width(), 150);
+    hvx::StatusBar* bar = controls().StatusBar1();
+    QTRY_COMPARE(bar->panelRect(hvx::StatusBar::StatusTextPanel).width(), bar->width() / 2 - 10);
+    QCOMPARE(bar->panelRect(hvx::StatusBar::LoadPanel).width(), 80);
+    QCOMPARE(bar->panelRect(hvx::StatusBar::ZoneNamePanel).width(), 150);
 }
 
 void ShellWindowTest::browserEventsReachStatusBarAndTitle()
 {
     m_window = startWindow();
-    hvx::TStatusBar* bar = controls().StatusBar1();
+    hvx::StatusBar* bar = controls().StatusBar1();
 
     emit browser().ProgressChange(30, 60);
-    QCOMPARE(bar->panelText(hvx::TStatusBar::LoadPanel), u"50% loaded..."_s);
+    QCOMPARE(bar->panelText(hvx::StatusBar::LoadPanel), u"50% loaded..."_s);
     QCOMPARE(bar->ProgressBar1()->value(), 50);
     emit browser().ProgressChange(30, 0);
-    QCOMPARE(bar->panelText(hvx::TStatusBar::LoadPanel), u"50% loaded..."_s);
+    QCOMPARE(bar->panelText(hvx::StatusBar::LoadPanel), u"50% loaded..."_s);
     QCOMPARE(bar->ProgressBar1()->value(), 50);
 
     emit browser().TitleChange(QString());
     QCOMPARE(m_window->windowTitle(), u"Harvexa - "_s);
     emit browser().StatusTextChange(u"http://127.0.0.1/next"_s);
-    QCOMPARE(bar->panelText(hvx::TStatusBar::StatusTextPanel), u"http://127.0.0.1/next"_s);
+    QCOMPARE(bar->panelText(hvx::StatusBar::StatusTextPanel), u"http://127.0.0.1/next"_s);
 
     // A real page: its title, and the zone of a loopback address.
     QVERIFY(hvx::test::waitForLoad(browser().page(),
                                    [&] { browser().Navigate(m_server->url(u"/page1.html"_s).toString()); }));
     QTRY_COMPARE(m_window->windowTitle(), u"Harvexa - "_s + browser().page()->title());
-    QTRY_COMPARE(bar->panelText(hvx::TStatusBar::ZoneNamePanel), u"Local intranet"_s);
-    QTRY_COMPARE(bar->panelText(hvx::TStatusBar::LoadPanel), u"100% loaded..."_s);
+    QTRY_COMPARE(bar->panelText(hvx::StatusBar::ZoneNamePanel), u"Local intranet"_s);
+    QTRY_COMPARE(bar->panelText(hvx::StatusBar::LoadPanel), u"100% loaded..."_s);
 }
 
 void ShellWindowTest::barToggles()
