@@ -147,7 +147,8 @@ void BrowserNavigation::openSampleSearch()
 
 void BrowserNavigation::openGoToAddress()
 {
-    m_browser.Navigate(m_controls.goToAction()->statusTip());
+    // The entry's hint shows the same address; the address itself comes from the sites.
+    m_browser.Navigate(m_sites.sampleSearchAddress());
 }
 
 void BrowserNavigation::openSupportPage()

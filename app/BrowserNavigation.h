@@ -33,7 +33,7 @@ public:
     // A complete reload while Ctrl is held.
     void refresh();
     void openSampleSearch();
-    // Loads the address held in the "Go to" entry's hint.
+    // File > Go to: the directory's sample search, the address the entry's hint shows.
     void openGoToAddress();
     void openSupportPage();
     void openProductHomePage();
