@@ -19,7 +19,6 @@
 #include <platform/Dialogs.h>
 #include <platform/FloatingPoint.h>
 #include <platform/Pumping.h>
-#include <web/WebData.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -91,8 +90,6 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent)
         *this, *m_controls, m_styles, [this] { return m_Webbrowser1; }, [this] { SetInterfaceAndWidth(); });
     m_settingsBinding = std::make_unique<SettingsBinding>(*this);
     m_settings = std::make_unique<SettingsStore>(KeyStore::currentUser(), *m_settingsBinding);
-    m_wbdata = new TWebData(this);
-    m_wbdata->setObjectName(u"wbdata"_s);
     m_updateNotice = new UpdateNotice(m_sites, this);
     m_updateNotice->setDialogParent(this);
     // From creation to destruction the window decides how keys and clicks reach the page.
@@ -129,7 +126,7 @@ void TfrmMyBrowser::FormCreate()
 
     RegisterEngineVersionMode(this);
     SetFpuControlWord(0x133F);
-    m_updateNotice->RunAtStartup(*m_wbdata);
+    m_updateNotice->RunAtStartup();
     createBrowser();
     showMaximized();
     c.lbCountry()->setText(texts::CountryLabel);

@@ -26,7 +26,6 @@ class SettingsStore;
 class StyleEngine;
 class TfrmSplashScreen;
 class TNoPixWebBrowser;
-class TWebData;
 class UpdateNotice;
 
 class TfrmMyBrowser final : public QMainWindow {
@@ -57,8 +56,6 @@ public:
     CapturePanel& capturePanel() const { return *m_capturePanel; }
     // Style list, split button, resize layout, status bar and title.
     AppearancePanel& appearance() const { return *m_appearance; }
-    // The page data collector that start-up runs once for the update check.
-    TWebData& wbdata() const { return *m_wbdata; }
     UpdateNotice& updateNotice() const { return *m_updateNotice; }
 
     // The stored settings (style, results panel width, pause, split state).
@@ -140,7 +137,6 @@ private:
     std::unique_ptr<AppearancePanel> m_appearance;
     std::unique_ptr<SettingsBinding> m_settingsBinding;
     std::unique_ptr<SettingsStore> m_settings;
-    TWebData* m_wbdata = nullptr;
     UpdateNotice* m_updateNotice = nullptr;
     std::unique_ptr<InputFilter> m_inputFilter;
 };
