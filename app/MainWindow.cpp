@@ -19,7 +19,6 @@
 #include <platform/Dialogs.h>
 #include <platform/FloatingPoint.h>
 #include <platform/Pumping.h>
-#include <web/WebData.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -91,8 +90,6 @@ MainWindow::MainWindow(Sites sites, QWidget* parent)
         *this, *m_controls, m_styles, [this] { return m_browser; }, [this] { SetInterfaceAndWidth(); });
     m_settingsBinding = std::make_unique<SettingsBinding>(*this);
     m_settings = std::make_unique<SettingsStore>(KeyStore::currentUser(), *m_settingsBinding);
-    m_wbdata = new TWebData(this);
-    m_wbdata->setObjectName(u"wbdata"_s);
     m_updateNotice = new UpdateNotice(m_sites, this);
     m_updateNotice->setDialogParent(this);
     // From creation to destruction the window decides how keys and clicks reach the page.
@@ -127,7 +124,7 @@ void MainWindow::start()
 
     RegisterEngineVersionMode(this);
     SetFpuControlWord(0x133F);
-    m_updateNotice->RunAtStartup(*m_wbdata);
+    m_updateNotice->RunAtStartup();
     createBrowser();
     showMaximized();
     c.countryLabel()->setText(texts::CountryLabel);

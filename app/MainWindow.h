@@ -24,9 +24,8 @@ class ResultsPanel;
 class ResultsTable;
 class SettingsStore;
 class StyleEngine;
-class StatusWindow;
 class ImageSwitchingBrowser;
-class TWebData;
+class StatusWindow;
 class UpdateNotice;
 
 class MainWindow final : public QMainWindow {
@@ -57,8 +56,6 @@ public:
     CapturePanel& capturePanel() const { return *m_capturePanel; }
     // Style list, split button, resize layout, status bar and title.
     AppearancePanel& appearance() const { return *m_appearance; }
-    // The page data collector that start-up runs once for the update check.
-    TWebData& wbdata() const { return *m_wbdata; }
     UpdateNotice& updateNotice() const { return *m_updateNotice; }
 
     // The stored settings (style, results panel width, pause, split state).
@@ -94,7 +91,6 @@ private:
     std::unique_ptr<AppearancePanel> m_appearance;
     std::unique_ptr<SettingsBinding> m_settingsBinding;
     std::unique_ptr<SettingsStore> m_settings;
-    TWebData* m_wbdata = nullptr;
     UpdateNotice* m_updateNotice = nullptr;
     std::unique_ptr<InputFilter> m_inputFilter;
 };

@@ -1,23 +1,22 @@
 #include "UpdateNotice.h"
 
 #include <platform/Dialogs.h>
-#include <web/WebData.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include <memory>
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +49,10 @@ QString bodyText(QNetworkReply& reply)
     const qsizetype charsetAt = contentType.toLower().indexOf("charset=");
     if (charsetAt >= 0) {
         QByteArray charset = contentType.mid(charsetAt + 8);
-        charset = charset.left(charset.indexOf(';')).trimmed();
+        // Usually nothing follows the charset; left(-1) would then give nothing at all.
+        if (const qsizetype end = charset.indexOf(';'); end >= 0)
+            charset.truncate(end);
+        charset = charset.trimmed();
         if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
             charset = charset.mid(1, charset.size() - 2);
         QStringDecoder decoder(charset.constData());
@@ -61,11 +63,6 @@ QString bodyText(QNetworkReply& reply)
 }
 
 } // namespace
-
-QString VersionCheckAddress(const Sites& sites)
-{
-    return sites.productAddress(u"/files/ckeckver.php?version=HVX-IT-PGsetup.exe "_s);
-}
 
 QString BuildDateAddress(const Sites& sites)
 {
@@ -109,9 +106,22 @@ std::optional<int> WholeDecimal(const QString& text)
 
 UpdateNotice::UpdateNotice(Sites sites, QObject* parent)
     : QObject(parent), m_sites(std::move(sites)), m_openUrl(openWithDesktop)
-{}
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply)
+            m_reply->abort();
+    });
+}
 
-UpdateNotice::~UpdateNotice() = default;
+UpdateNotice::~UpdateNotice()
+{
+    // The reply would report its end to a notice half gone.
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
 
 void UpdateNotice::setDialogParent(QWidget* parent)
 {
@@ -121,11 +131,6 @@ void UpdateNotice::setDialogParent(QWidget* parent)
 void UpdateNotice::setUrlOpener(UrlOpener opener)
 {
     m_openUrl = opener ? std::move(opener) : UrlOpener(openWithDesktop);
-}
-
-void UpdateNotice::wbdataData(TWebData* /*sender*/, int /*iItem*/, const QString& data)
-{
-    m_onlineVersion = data;
 }
 
 QString UpdateNotice::ownDateText() const
@@ -138,75 +143,79 @@ QString UpdateNotice::ownDateText() const
     return modified.toLocalTime().toString(u"yyyyMMdd"_s);
 }
 
-void UpdateNotice::fetchBuildDate()
+void UpdateNotice::CheckForUpdate()
 {
-    const QPointer<UpdateNotice> self(this);
-    QNetworkAccessManager network;
+    const QString ownDate = ownDateText();
+    if (m_reply)
+        return;
+    m_ownDate = ownDate;
+    sendRequest();
+}
+
+void UpdateNotice::sendRequest()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
     QNetworkRequest request{QUrl(BuildDateAddress(m_sites))};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    const std::unique_ptr<QNetworkReply> reply(network.get(request));
+    const qint64 timeoutMs = std::min<qint64>(m_timeout.count(), std::numeric_limits<int>::max());
+    // Qt's transfer time-out starts again with every byte, so a server that trickles never meets it;
+    // the deadline bounds the whole request.
+    if (timeoutMs > 0)
+        request.setTransferTimeout(int(timeoutMs));
 
-    QEventLoop loop;
-    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    // The whole request is bounded, not only each wait: a server that trickles must not hold start-up.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
-    if (m_timeout.count() > 0)
-        deadline.start(m_timeout);
-    if (!reply->isFinished())
-        loop.exec();
-    if (!self)
-        return;
-
-    if (serverAnswered(*reply))
-        m_onlineVersion = bodyText(*reply);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &UpdateNotice::refuseLargeAnswer);
+    connect(m_reply, &QNetworkReply::finished, this, &UpdateNotice::requestEnded);
+    if (timeoutMs > 0)
+        m_deadline.start(int(timeoutMs));
 }
 
-void UpdateNotice::CheckForUpdate()
+void UpdateNotice::refuseLargeAnswer()
 {
-    const QString ownDate = ownDateText();
+    if (m_reply && m_reply->bytesAvailable() > MaxAnswerBytes)
+        m_reply->abort();
+}
+
+void UpdateNotice::requestEnded()
+{
+    m_deadline.stop();
+    // The reply is still emitting its end: it goes later.
+    QNetworkReply* const reply = std::exchange(m_reply, nullptr);
+    reply->deleteLater();
+    // The last bytes may come with the end, too late for refuseLargeAnswer.
+    if (serverAnswered(*reply) && reply->bytesAvailable() <= MaxAnswerBytes)
+        m_onlineVersion = bodyText(*reply);
 
     const QPointer<UpdateNotice> self(this);
-    fetchBuildDate();
-    if (!self)
-        return;
+    noticeIfNewer();
+    if (self)
+        emit checkFinished();
+}
 
+void UpdateNotice::noticeIfNewer()
+{
     const std::optional<int> online = WholeDecimal(m_onlineVersion);
-    const std::optional<int> own = WholeDecimal(ownDate);
+    const std::optional<int> own = WholeDecimal(m_ownDate);
     if (!online || !own || *online <= *own)
         return;
 
+    const QPointer<UpdateNotice> self(this);
     ShowMessage(m_dialogParent, MessageKind::Information, UpdateNoticeText(m_onlineVersion, m_sites));
     if (!self)
         return;
     m_openUrl(QUrl(DownloadPageAddress(m_sites)));
 }
 
-void UpdateNotice::RunAtStartup(TWebData& wbdata)
+void UpdateNotice::RunAtStartup()
 {
-    const QPointer<UpdateNotice> self(this);
-
-    wbdata.setAgent(u"WebData"_s);
-    // The collector counts whole seconds; round up so that it never waits less than asked.
-    const auto milliseconds = m_timeout.count();
-    wbdata.setTimeOut(milliseconds > 0 ? int((milliseconds + 999) / 1000) : 0);
-    wbdata.WebDataCollection().Clear();
-    wbdata.WebDataCollection().Add()->setURL(VersionCheckAddress(m_sites));
-    connect(&wbdata, &TWebData::OnData, this, &UpdateNotice::wbdataData, Qt::UniqueConnection);
-    wbdata.CollectData();
-    if (!self)
-        return;
-
     try {
         CheckForUpdate();
     } catch (const std::exception& error) {
         qWarning().noquote() << QString::fromStdString(error.what());
-        if (self)
-            ShowMessage(m_dialogParent, MessageKind::Information, UpdateCheckFailedText());
+        ShowMessage(m_dialogParent, MessageKind::Information, UpdateCheckFailedText());
     }
 }
 

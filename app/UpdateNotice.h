@@ -4,35 +4,36 @@
 // and when that date is later than the date of our own program file the user is told so in a message
 // box and the download page opens in the default web browser.
 //
-// Two requests feed the online version text: the page data collector's run over the version-check
-// address (its data event lands in wbdataData), then the build-date address, whose answer replaces the
-// text whenever it arrives, whatever its status. Both run synchronously, with the event loop running,
-// before the main window is shown; each is given up after a time-out (10 s unless told otherwise), so a
-// server that never answers cannot hold start-up.
+// The check is one request that nothing waits for: RunAtStartup sends it and returns, start-up goes on
+// and the window shows, and the answer is dealt with whenever it arrives. The whole request is given
+// up after a time-out (10 s unless told otherwise), however the server behaves: one that never answers
+// and one that sends a byte now and then both end there. An answer larger than MaxAnswerBytes is given
+// up too; a build date is a few bytes, so nothing larger is one.
 //
-// The window owns the collector and one UpdateNotice and calls RunAtStartup(wbdata) at start-up:
+// The window owns one UpdateNotice and calls RunAtStartup at start-up:
 //
 //     m_updateNotice = new UpdateNotice(m_sites, this);
 //     m_updateNotice->setDialogParent(this);
-//     m_updateNotice->RunAtStartup(*m_wbdata);
+//     m_updateNotice->RunAtStartup();
 
 #include <app/Sites.h>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class QUrl;
 class QWidget;
 
 namespace hvx {
-
-class TWebData;
 
 // The program's own file has no modification date that can be read.
 class OwnDateError final : public std::runtime_error {
@@ -41,9 +42,6 @@ public:
 };
 
 // The addresses of the check on the product site.
-// The version-check address: "/files/ckeckver.php?version=HVX-IT-PGsetup.exe " with its trailing blank
-// (sent percent-encoded, as "%20").
-QString VersionCheckAddress(const Sites& sites);
 // "/files/fdate.php?svyp=US-YP".
 QString BuildDateAddress(const Sites& sites);
 // "/download.php".
@@ -65,31 +63,35 @@ class UpdateNotice final : public QObject {
 public:
     using UrlOpener = std::function<void(const QUrl&)>;
     static constexpr std::chrono::seconds DefaultTimeout{10};
+    static constexpr qint64 MaxAnswerBytes = 64 * 1024;
 
     explicit UpdateNotice(Sites sites, QObject* parent = nullptr);
+    // A check still running is given up without a word.
     ~UpdateNotice() override;
 
-    // The text that the last reply left: empty at first.
+    // The text that the last answer left: empty at first.
     QString onlineVersion() const { return m_onlineVersion; }
+    // True from the moment a check sends its request until that request ends.
+    bool isChecking() const { return m_reply != nullptr; }
 
-    // The data event of the collector: keeps the whole reply as the online version text.
-    void wbdataData(hvx::TWebData* sender, int iItem, const QString& data);
-
-    // The check itself, in this order:
+    // The check itself. At once:
     // 1. the own date text: the modification date of our own file, local time, "yyyyMMdd"; throws
-    //    OwnDateError when it cannot be read;
-    // 2. a GET of the build-date address: when an answer arrives, whatever its status, its body (as
-    //    UTF-8 unless it names another charset) replaces the online version text; a request that fails
-    //    or times out leaves the text as it was;
-    // 3. when the online version text and the own date text are both whole decimal integers and the
+    //    OwnDateError when it cannot be read, and nothing is sent;
+    // 2. a GET of the build-date address is sent, and the call returns.
+    // When the request ends:
+    // 3. if an answer arrived, whatever its status, its body (as UTF-8 unless it names another charset)
+    //    replaces the online version text; a request that fails, times out or brings too much leaves the
+    //    text as it was;
+    // 4. when the online version text and the own date text are both whole decimal integers and the
     //    online one is greater: a message box with UpdateNoticeText, then the download page is opened.
-    //    Anything else shows nothing.
+    //    Anything else shows nothing;
+    // 5. checkFinished.
+    // Called while a check runs, it sends nothing more: the running check answers.
     void CheckForUpdate();
 
-    // Start-up: configures `wbdata` for the version check (agent "WebData", the time-out, one item: the
-    // version-check address), connects its data event to wbdataData, runs it, then CheckForUpdate. When
-    // the check throws, the user reads UpdateCheckFailedText in a message box, and start-up goes on.
-    void RunAtStartup(TWebData& wbdata);
+    // Start-up: CheckForUpdate. When it throws, the user reads UpdateCheckFailedText in a message box,
+    // and start-up goes on.
+    void RunAtStartup();
 
     // Where message boxes are parented; none by default.
     void setDialogParent(QWidget* parent);
@@ -97,21 +99,32 @@ public:
     void setUrlOpener(UrlOpener opener);
     // The file whose date is ours; QCoreApplication::applicationFilePath() by default.
     void setOwnFilePath(const QString& path) { m_ownFilePath = path; }
-    // How long each request may wait for the server. The collector counts in whole seconds, so its
-    // time-out is this rounded up.
+    // How long a whole check may take, from its request to its end; 0 or less: no bound of our own.
+    // Applies to the checks sent after it.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
+signals:
+    // A check that sent its request has ended, after its notice, if any, was closed.
+    void checkFinished();
+
 private:
     QString ownDateText() const;
-    void fetchBuildDate();
+    void sendRequest();
+    void refuseLargeAnswer();
+    void requestEnded();
+    void noticeIfNewer();
 
     Sites m_sites;
     QString m_onlineVersion;
+    QString m_ownDate;
     QPointer<QWidget> m_dialogParent;
     UrlOpener m_openUrl;
     QString m_ownFilePath;
     std::chrono::milliseconds m_timeout = DefaultTimeout;
+    QNetworkAccessManager* m_network = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    QTimer m_deadline;
 };
 
 } // namespace hvx

@@ -1,7 +1,10 @@
 // How the harvexa program starts, run as a user runs it: the window needs a display and says how
 // to do without one, while the offline extraction never needs one.
 
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -91,15 +94,30 @@ void AppStartTest::commandLineNeedsNoDisplay()
     QVERIFY2(run.err.isEmpty(), run.err.constData());
 }
 
-// The window comes up and the program keeps running its event loop until it is told to stop.
+// The window comes up and the program keeps running its event loop until it is told to stop. Both
+// sites are a loopback port that takes connections and never answers, so nothing leaves the machine
+// and start-up meets a product site that keeps it waiting. The first start's messages are answered
+// on standard error, so that start-up runs through.
 void AppStartTest::windowStartsOffscreen()
 {
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QTcpServer silentSite;
+    QVERIFY(silentSite.listen(QHostAddress::LocalHost, 0));
+    const QString site = u"http://127.0.0.1:%1"_s.arg(silentSite.serverPort());
+    QProcessEnvironment environment = offscreen();
+    environment.insert(u"HARVEXA_PRODUCT_SITE"_s, site);
+    environment.insert(u"HARVEXA_DIRECTORY_SITE"_s, site);
+    environment.insert(u"HARVEXA_UNATTENDED"_s, u"1"_s);
+    environment.insert(u"XDG_CONFIG_HOME"_s, config.path());
     QProcess process;
-    process.setProcessEnvironment(offscreen());
+    process.setProcessEnvironment(environment);
     process.start(Program, {});
     QVERIFY(process.waitForStarted());
     QVERIFY2(!process.waitForFinished(3000), process.readAllStandardError().constData());
     QCOMPARE(process.state(), QProcess::Running);
+    // It did ask our silent site (its update check, its welcome page) and is still waiting.
+    QVERIFY(silentSite.waitForNewConnection(5000));
     process.kill();
     process.waitForFinished();
 }

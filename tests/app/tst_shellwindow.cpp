@@ -1,6 +1,7 @@
 // The whole window around the browser, started as the program starts it: the stored settings applied
 // and written back, the "Appearance" list, the split button and the resize layout, the status bar and
-// the title fed by the browser, the two bar toggles, and the start page after start-up and from Home.
+// the title fed by the browser, the two bar toggles, the start page after start-up and from Home, and
+// the update check, which start-up does not wait for.
 // Real Qt WebEngine offscreen; a loopback server stands in for the product and directory sites.
 
 #include <app/Appearance.h>
@@ -12,31 +13,39 @@
 #include <app/Startup.h>
 #include <app/StatusBar.h>
 #include <app/MainWindow.h>
+#include <app/UpdateNotice.h>
 #include <browser/ImageSwitchingBrowser.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 #include <platform/KeyStore.h>
-#include <support/CsvFields.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <support/CsvFields.h>
 #include <support/FixtureServer.h>
 #include <support/PageWaits.h>
 
 using namespace Qt::StringLiterals;
 using hvx::KeyStore;
 using hvx::SettingsStore;
+using hvx::test::FixtureResponse;
+
+Q_DECLARE_METATYPE(hvx::test::FixtureResponse)
 
 namespace {
+
+const QString BuildDatePath = u"/files/fdate.php"_s;
 
 std::optional<hvx::StoreKey> settingsKey()
 {
@@ -62,8 +71,12 @@ private slots:
     void homeShowsStartPageAgain();
     void closeStoresTheSplitState();
     void unknownStartStyle();
+    void updateCheckRunsBesideStartup_data();
+    void updateCheckRunsBesideStartup();
 
 private:
+    // The window made as the program makes it, with its own dialog answerer, not yet started.
+    std::unique_ptr<hvx::MainWindow> makeWindow();
     std::unique_ptr<hvx::MainWindow> startWindow();
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
     hvx::ImageSwitchingBrowser& browser() const { return *m_window->browser(); }
@@ -92,13 +105,19 @@ void ShellWindowTest::cleanup()
 {
     m_window.reset();
     m_answerer.reset();
+    m_server->removeRoute(BuildDatePath);
+}
+
+std::unique_ptr<hvx::MainWindow> ShellWindowTest::makeWindow()
+{
+    m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
+    const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
+    return std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
 }
 
 std::unique_ptr<hvx::MainWindow> ShellWindowTest::startWindow()
 {
-    m_answerer = std::make_unique<hvx::ScopedDialogAnswerer>();
-    const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
-    auto window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
+    auto window = makeWindow();
     window->start();
     return window;
 }
@@ -329,6 +348,64 @@ void ShellWindowTest::unknownStartStyle()
     QCOMPARE(answerer.messages().first().kind, hvx::MessageKind::Error);
     QCOMPARE(answerer.messages().first().buttons, QMessageBox::StandardButtons(QMessageBox::Close));
     QCOMPARE(styles.activeStyleName(), u"Amethyst Kamri"_s);
+}
+
+void ShellWindowTest::updateCheckRunsBesideStartup_data()
+{
+    QTest::addColumn<FixtureResponse>("dateReply");
+    QTest::addColumn<bool>("notice");
+
+    // Later than any build of ours; the answer comes well after start-up would have ended.
+    QTest::newRow("product site never answers")
+        << FixtureResponse{200, {}, "20990101", 0, FixtureResponse::Delivery::Stall} << false;
+    QTest::newRow("newer build, answered late") << FixtureResponse{200, {}, "20990101", 1500} << true;
+}
+
+void ShellWindowTest::updateCheckRunsBesideStartup()
+{
+    QFETCH(FixtureResponse, dateReply);
+    QFETCH(bool, notice);
+
+    m_server->addRoute(BuildDatePath, dateReply);
+    m_server->clearRequests();
+    m_window = makeWindow();
+    hvx::UpdateNotice& check = m_window->updateNotice();
+    // Shorter than the program's ten seconds, so that the test ends soon.
+    constexpr qint64 TimeoutMs = 2000;
+    check.setTimeout(std::chrono::milliseconds(TimeoutMs));
+    QList<QUrl> opened;
+    check.setUrlOpener([&opened](const QUrl& address) { opened.append(address); });
+    QSignalSpy checkEnded(&check, &hvx::UpdateNotice::checkFinished);
+
+    QElapsedTimer clock;
+    clock.start();
+    m_window->start();
+    const qint64 formCreateMs = clock.elapsed();
+
+    // Start-up is done and the window shown while the product site has not answered yet.
+    QVERIFY2(formCreateMs < 1000, qPrintable(QString::number(formCreateMs)));
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_server->requestCount(BuildDatePath), 1);
+    QVERIFY(check.isChecking());
+
+    QVERIFY2(checkEnded.wait(int(TimeoutMs) + 5000), "the check never ended");
+    const qint64 checkMs = clock.elapsed();
+    QVERIFY2(checkMs < TimeoutMs + 1000, qPrintable(QString::number(checkMs)));
+    QStringList updateMessages;
+    for (const hvx::MessageRequest& message : m_answerer->messages()) {
+        if (message.text.contains(u"newer version"_s))
+            updateMessages.append(message.text);
+    }
+    if (!notice) {
+        // Coarse timers may fire up to 5 % early.
+        QVERIFY2(checkMs >= TimeoutMs * 95 / 100, qPrintable(QString::number(checkMs)));
+        QVERIFY2(updateMessages.isEmpty(), qPrintable(updateMessages.join(u'\n')));
+        QVERIFY(opened.isEmpty());
+        return;
+    }
+    const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
+    QCOMPARE(updateMessages, QStringList{hvx::UpdateNoticeText(u"20990101"_s, hvx::Sites(site, site))});
+    QCOMPARE(opened, QList<QUrl>{m_server->url(u"/download.php"_s)});
 }
 
 int main(int argc, char* argv[])

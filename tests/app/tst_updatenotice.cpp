@@ -1,19 +1,18 @@
 // The update notice of start-up against the tests' own loopback server standing in for the product
-// site: which replies bring the notice and the download page, which show nothing, what is asked of the
-// server, and that neither a missing nor a silent server holds start-up.
+// site: which answers bring the notice and the download page, which show nothing, what is asked of the
+// server, and that start-up never waits for the check while no server, however it behaves, keeps the
+// check running past its time-out.
 
 #include <app/Sites.h>
 #include <app/UpdateNotice.h>
 #include <platform/Dialogs.h>
-#include <web/WebData.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpServer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -25,38 +24,39 @@
 using namespace Qt::StringLiterals;
 using hvx::ScopedDialogAnswerer;
 using hvx::Sites;
-using hvx::TWebData;
 using hvx::UpdateNotice;
 using hvx::test::FixtureResponse;
 using hvx::test::FixtureServer;
+using Delivery = hvx::test::FixtureResponse::Delivery;
 
 Q_DECLARE_METATYPE(hvx::test::FixtureResponse)
 
 namespace {
 
-const QString VersionPath = u"/files/ckeckver.php"_s;
 const QString DatePath = u"/files/fdate.php"_s;
 
 // Our own file is dated 15 March 2024, early in the morning local time; main() puts the test ten hours
 // east of UTC, where that is still 14 March.
 const QDateTime OwnFileTime(QDate(2024, 3, 15), QTime(5, 0));
 
-// A site address on 127.0.0.1 where nothing listens: a port the system handed out and took back.
-QString closedPortSite()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return {};
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return u"http://127.0.0.1:%1"_s.arg(port);
-}
+// Short enough for quick tests, long enough for a server that sends a byte a second to keep Qt's
+// transfer time-out, which counts from the last byte, from ever firing.
+constexpr std::chrono::milliseconds TestTimeout{1500};
+
+// How long RunAtStartup may take: it sends a request and returns, so even a loaded machine is far
+// below this.
+constexpr qint64 PromptMs = 250;
 
 QString noticeText(const QString& dated, const QString& site)
 {
     return u"A newer version dated "_s + dated +
            u" is available online. We recommend downloading this new "_s + u"version from "_s + site +
            u" at your earliest convenience!"_s;
+}
+
+QByteArray utf16le(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 } // namespace
@@ -71,24 +71,27 @@ private slots:
 
     void startupCheck_data();
     void startupCheck();
-    void requestsAsTheServerSeesThem();
-    void failedBuildDateRequestKeepsCollectorText_data();
-    void failedBuildDateRequestKeepsCollectorText();
-    void noServerAtAll();
-    void silentServerDoesNotHoldStartup();
+    void requestAsTheServerSeesIt();
+    void failingSiteEndsSilently_data();
+    void failingSiteEndsSilently();
+    void checkAskedWhileOneRuns();
     void unreadableOwnDate();
     void wholeDecimal_data();
     void wholeDecimal();
 
 private:
-    // A notice for `site` that dates itself by our test file and records the pages it opens, with the
-    // number of message boxes already shown at that moment.
-    std::unique_ptr<UpdateNotice> makeNotice(const QString& site);
-    QString siteAddress() const { return m_server->url(QString()).toString(); }
+    // A notice for our server that dates itself by our test file and records the pages it opens, with
+    // the number of message boxes already shown at that moment.
+    std::unique_ptr<UpdateNotice> makeNotice();
+    // Runs the check as start-up does and waits for its end: `callMs` is how long RunAtStartup itself
+    // took, `wholeMs` how long until checkFinished.
+    void runCheck(UpdateNotice& notice, qint64& callMs, qint64& wholeMs);
+    QString siteAddress() const { return m_site; }
 
     QTemporaryDir m_folder;
     QString m_ownFile;
     std::unique_ptr<FixtureServer> m_server;
+    QString m_site;
     std::unique_ptr<ScopedDialogAnswerer> m_answerer;
     QList<std::pair<QUrl, qsizetype>> m_opened;
 };
@@ -112,6 +115,7 @@ void UpdateNoticeTest::init()
 {
     m_server = std::make_unique<FixtureServer>(QString());
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
+    m_site = m_server->url(QString()).toString();
     m_answerer = std::make_unique<ScopedDialogAnswerer>();
     m_opened.clear();
 }
@@ -122,66 +126,88 @@ void UpdateNoticeTest::cleanup()
     m_server.reset();
 }
 
-std::unique_ptr<UpdateNotice> UpdateNoticeTest::makeNotice(const QString& site)
+std::unique_ptr<UpdateNotice> UpdateNoticeTest::makeNotice()
 {
-    auto notice = std::make_unique<UpdateNotice>(Sites(u"www.yellowpages.com"_s, site));
+    auto notice = std::make_unique<UpdateNotice>(Sites(u"www.yellowpages.com"_s, m_site));
     notice->setOwnFilePath(m_ownFile);
-    notice->setTimeout(std::chrono::seconds(2));
+    notice->setTimeout(TestTimeout);
     notice->setUrlOpener([this](const QUrl& address) {
         m_opened.append({address, m_answerer->messages().size()});
     });
     return notice;
 }
 
+void UpdateNoticeTest::runCheck(UpdateNotice& notice, qint64& callMs, qint64& wholeMs)
+{
+    QSignalSpy finished(&notice, &UpdateNotice::checkFinished);
+    QElapsedTimer clock;
+    clock.start();
+    notice.RunAtStartup();
+    callMs = clock.elapsed();
+    QVERIFY2(notice.isChecking(), "RunAtStartup waited for the answer");
+    const int deadlineMs = int(notice.timeout().count()) + 5000;
+    QVERIFY2(!finished.isEmpty() || finished.wait(deadlineMs), "the check never ended");
+    wholeMs = clock.elapsed();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!notice.isChecking());
+}
+
 void UpdateNoticeTest::startupCheck_data()
 {
-    QTest::addColumn<FixtureResponse>("versionReply");
     QTest::addColumn<FixtureResponse>("dateReply");
-    QTest::addColumn<QString>("noticeDated"); // empty: no notice
+    QTest::addColumn<QString>("onlineText");
+    QTest::addColumn<bool>("notice");
 
-    const FixtureResponse noVersion{404, {}, "Not Found", 0};
     QTest::newRow("build date one day later")
-        << noVersion << FixtureResponse{200, {}, "20240316", 0} << u"20240316"_s;
+        << FixtureResponse{200, {}, "20240316", 0} << u"20240316"_s << true;
     QTest::newRow("build date equal to ours (local time)")
-        << noVersion << FixtureResponse{200, {}, "20240315", 0} << QString();
-    QTest::newRow("build date earlier") << noVersion << FixtureResponse{200, {}, "20240314", 0} << QString();
+        << FixtureResponse{200, {}, "20240315", 0} << u"20240315"_s << false;
+    QTest::newRow("build date earlier") << FixtureResponse{200, {}, "20240314", 0} << u"20240314"_s << false;
     QTest::newRow("trailing line break does not convert")
-        << noVersion << FixtureResponse{200, {}, "20240316\n", 0} << QString();
+        << FixtureResponse{200, {}, "20240316\n", 0} << u"20240316\n"_s << false;
     QTest::newRow("leading blank does not convert")
-        << noVersion << FixtureResponse{200, {}, " 20240316", 0} << QString();
-    QTest::newRow("404 page replaces the collector's later date")
-        << FixtureResponse{200, {}, "20240320", 0} << FixtureResponse{404, {}, "<h1>Not Found</h1>", 0}
-        << QString();
-    QTest::newRow("empty build date replaces the collector's later date")
-        << FixtureResponse{200, {}, "20240320", 0} << FixtureResponse{200, {}, {}, 0} << QString();
-    QTest::newRow("build date wins over the collector's")
-        << FixtureResponse{200, {}, "20240320", 0} << FixtureResponse{200, {}, "20240401", 0}
-        << u"20240401"_s;
+        << FixtureResponse{200, {}, " 20240316", 0} << u" 20240316"_s << false;
+    QTest::newRow("404 page") << FixtureResponse{404, {}, "<h1>Not Found</h1>", 0} << u"<h1>Not Found</h1>"_s
+                              << false;
+    QTest::newRow("empty answer") << FixtureResponse{200, {}, {}, 0} << QString() << false;
     QTest::newRow("a number is an answer whatever its status")
-        << noVersion << FixtureResponse{500, {}, "20240316", 0} << u"20240316"_s;
+        << FixtureResponse{500, {}, "20240316", 0} << u"20240316"_s << true;
+    QTest::newRow("charset named by the answer")
+        << FixtureResponse{200,
+                           {{"Content-Type", "text/plain; charset=\"utf-16le\""}},
+                           utf16le(u"20240316"_s),
+                           0}
+        << u"20240316"_s << true;
+    const QByteArray largest = "2" + QByteArray(UpdateNotice::MaxAnswerBytes - 1, '0');
+    QTest::newRow("largest answer is read whole")
+        << FixtureResponse{200, {}, largest, 0} << QString::fromLatin1(largest) << false;
 }
 
 void UpdateNoticeTest::startupCheck()
 {
-    QFETCH(FixtureResponse, versionReply);
     QFETCH(FixtureResponse, dateReply);
-    QFETCH(QString, noticeDated);
+    QFETCH(QString, onlineText);
+    QFETCH(bool, notice);
 
-    m_server->addRoute(VersionPath, versionReply);
     m_server->addRoute(DatePath, dateReply);
-    const auto notice = makeNotice(siteAddress());
-    TWebData wbdata;
-    notice->RunAtStartup(wbdata);
+    const auto updateNotice = makeNotice();
+    qint64 callMs = -1;
+    qint64 wholeMs = -1;
+    runCheck(*updateNotice, callMs, wholeMs);
+    if (QTest::currentTestFailed())
+        return;
 
-    QCOMPARE(m_server->requestedPaths(), (QStringList{VersionPath, DatePath}));
-    if (noticeDated.isEmpty()) {
+    QVERIFY2(callMs < PromptMs, qPrintable(QString::number(callMs)));
+    QCOMPARE(m_server->requestedPaths(), QStringList{DatePath});
+    QCOMPARE(updateNotice->onlineVersion(), onlineText);
+    if (!notice) {
         QCOMPARE(m_answerer->messages().size(), 0);
         QVERIFY(m_opened.isEmpty());
         return;
     }
     QCOMPARE(m_answerer->messages().size(), 1);
     const hvx::MessageRequest message = m_answerer->messages().first();
-    QCOMPARE(message.text, noticeText(noticeDated, siteAddress()));
+    QCOMPARE(message.text, noticeText(onlineText, siteAddress()));
     QCOMPARE(message.kind, hvx::MessageKind::Information);
     QCOMPARE(message.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The download page opens once, after the box was closed.
@@ -190,126 +216,130 @@ void UpdateNoticeTest::startupCheck()
     QCOMPARE(m_opened.first().second, 1);
 }
 
-void UpdateNoticeTest::requestsAsTheServerSeesThem()
+void UpdateNoticeTest::requestAsTheServerSeesIt()
 {
-    m_server->addRoute(VersionPath, {200, {}, "20240101", 0});
-    m_server->addRoute(DatePath, {200, {}, "20240101", 0});
-    const auto notice = makeNotice(siteAddress());
-    TWebData wbdata;
-    notice->RunAtStartup(wbdata);
+    // Unless told otherwise, a check is given up after ten seconds.
+    QCOMPARE(UpdateNotice(Sites()).timeout(), std::chrono::milliseconds(10000));
 
-    QCOMPARE(m_server->requests().size(), 2);
-    const hvx::test::FixtureRequest version = m_server->requests().at(0);
-    QCOMPARE(version.target, QByteArray("/files/ckeckver.php?version=HVX-IT-PGsetup.exe%20"));
-    QCOMPARE(version.header("User-Agent"), QByteArray("WebData"));
-    const hvx::test::FixtureRequest date = m_server->requests().at(1);
+    m_server->addRoute(DatePath, {200, {}, "20240101", 0});
+    const auto notice = makeNotice();
+    qint64 callMs = -1;
+    qint64 wholeMs = -1;
+    runCheck(*notice, callMs, wholeMs);
+    if (QTest::currentTestFailed())
+        return;
+
+    // One request, nothing else.
+    QCOMPARE(m_server->requests().size(), 1);
+    const hvx::test::FixtureRequest date = m_server->requests().first();
     QCOMPARE(date.method, QByteArray("GET"));
     QCOMPARE(date.target, QByteArray("/files/fdate.php?svyp=US-YP"));
-
-    // The collector is left set up as the window's own: one item, the version check, bounded.
-    QCOMPARE(wbdata.Agent(), u"WebData"_s);
-    QCOMPARE(wbdata.TimeOut(), 2);
-    QCOMPARE(wbdata.WebDataCollection().Count(), 1);
-    QVERIFY(wbdata.WebDataCollection().Items(0)->Success());
     QCOMPARE(notice->onlineVersion(), u"20240101"_s);
 }
 
-void UpdateNoticeTest::failedBuildDateRequestKeepsCollectorText_data()
+void UpdateNoticeTest::failingSiteEndsSilently_data()
 {
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<FixtureResponse>("dateReply");
+    QTest::addColumn<bool>("serverGone");
+    QTest::addColumn<bool>("endsAtTimeout");
 
-    QTest::newRow("connection refused") << u"refused"_s;
-    QTest::newRow("server never answers") << u"silent"_s;
-    QTest::newRow("answer cut off") << u"cut"_s;
+    // Every failing answer carries a later date: were any of it taken, the notice would show.
+    const QByteArray later = "20990101";
+    QTest::newRow("nobody listens") << FixtureResponse{} << true << false;
+    QTest::newRow("never answers") << FixtureResponse{200, {}, later, 0, Delivery::Stall} << false << true;
+    QTest::newRow("one byte a second")
+        << FixtureResponse{200, {}, later, 1000, Delivery::Trickle} << false << true;
+    QTest::newRow("connection reset")
+        << FixtureResponse{200, {}, later, 0, Delivery::Reset} << false << false;
+    // Fewer bytes than announced, then the connection closes.
+    QTest::newRow("answer cut off") << FixtureResponse{200, {{"Content-Length", "100"}}, later, 0} << false
+                                    << false;
+    QTest::newRow("answer too large")
+        << FixtureResponse{200, {}, later + QByteArray(UpdateNotice::MaxAnswerBytes, ' '), 0} << false
+        << false;
 }
 
-void UpdateNoticeTest::failedBuildDateRequestKeepsCollectorText()
+void UpdateNoticeTest::failingSiteEndsSilently()
 {
-    QFETCH(QString, failure);
+    QFETCH(FixtureResponse, dateReply);
+    QFETCH(bool, serverGone);
+    QFETCH(bool, endsAtTimeout);
 
-    // The collector fetches a later date from the running server.
-    m_server->addRoute(VersionPath, {200, {}, "20240316", 0});
-    QString site = siteAddress();
-    if (failure == u"refused"_s) {
-        site = closedPortSite();
-        QVERIFY(!site.isEmpty());
-    } else if (failure == u"silent"_s) {
-        m_server->addRoute(DatePath, {200, {}, "20240101", 60000});
+    // An earlier check left its answer; a failing one must leave it as it was.
+    m_server->addRoute(DatePath, {200, {}, "20240101", 0});
+    const auto notice = makeNotice();
+    qint64 callMs = -1;
+    qint64 wholeMs = -1;
+    runCheck(*notice, callMs, wholeMs);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(notice->onlineVersion(), u"20240101"_s);
+
+    if (serverGone)
+        m_server.reset();
+    else
+        m_server->addRoute(DatePath, dateReply);
+    runCheck(*notice, callMs, wholeMs);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY2(callMs < PromptMs, qPrintable(QString::number(callMs)));
+    const qint64 timeoutMs = notice->timeout().count();
+    if (endsAtTimeout) {
+        // Coarse timers may fire up to 5 % early.
+        QVERIFY2(wholeMs >= timeoutMs * 95 / 100 && wholeMs < timeoutMs + 1000,
+                 qPrintable(QString::number(wholeMs)));
     } else {
-        // Fewer bytes than announced, then the connection closes.
-        m_server->addRoute(DatePath, {200, {{"Content-Length", "100"}}, "2024", 0});
+        QVERIFY2(wholeMs < timeoutMs * 95 / 100, qPrintable(QString::number(wholeMs)));
     }
-    const auto notice = makeNotice(site);
-    notice->setTimeout(std::chrono::seconds(1));
-    TWebData wbdata;
-    wbdata.WebDataCollection().Add()->setURL(m_server->url(VersionPath + u"?version=x"_s).toString());
-    connect(&wbdata, &TWebData::OnData, notice.get(), &UpdateNotice::wbdataData);
-    wbdata.CollectData();
-    QCOMPARE(notice->onlineVersion(), u"20240316"_s);
+    QCOMPARE(notice->onlineVersion(), u"20240101"_s);
+    QVERIFY(m_answerer->messages().isEmpty());
+    QVERIFY(m_opened.isEmpty());
+    // Qt sends a GET once more when its connection drops before any answer, so a reset is asked twice.
+    if (m_server) {
+        QVERIFY(m_server->requestCount(DatePath) >= 2);
+        QCOMPARE(m_server->requestCount(DatePath), m_server->requests().size());
+    }
+}
 
+void UpdateNoticeTest::checkAskedWhileOneRuns()
+{
+    m_server->addRoute(DatePath, {200, {}, "20240316", 300});
+    const auto notice = makeNotice();
+    QSignalSpy finished(notice.get(), &UpdateNotice::checkFinished);
+    notice->RunAtStartup();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(DatePath), 1, 5000);
     notice->CheckForUpdate();
+    QVERIFY(finished.wait(5000));
 
+    // The running check answered both: one request, one notice.
+    QCOMPARE(m_server->requestCount(DatePath), 1);
+    QCOMPARE(finished.size(), 1);
     QCOMPARE(m_answerer->messages().size(), 1);
-    QCOMPARE(m_answerer->messages().first().text, noticeText(u"20240316"_s, site));
     QCOMPARE(m_opened.size(), 1);
-    QCOMPARE(m_opened.first().first, QUrl(site + u"/download.php"_s));
-    QCOMPARE(m_server->requestCount(DatePath), failure == u"refused"_s ? 0 : 1);
-}
-
-void UpdateNoticeTest::noServerAtAll()
-{
-    const QString site = closedPortSite();
-    QVERIFY(!site.isEmpty());
-    const auto notice = makeNotice(site);
-    TWebData wbdata;
-    notice->RunAtStartup(wbdata);
-
-    QVERIFY(m_answerer->messages().isEmpty());
-    QVERIFY(m_opened.isEmpty());
-    QCOMPARE(notice->onlineVersion(), QString());
-    QVERIFY(!wbdata.WebDataCollection().Items(0)->Success());
-}
-
-void UpdateNoticeTest::silentServerDoesNotHoldStartup()
-{
-    m_server->addRoute(VersionPath, {200, {}, "20240316", 60000});
-    m_server->addRoute(DatePath, {200, {}, "20240316", 60000});
-    const auto notice = makeNotice(siteAddress());
-    notice->setTimeout(std::chrono::seconds(1));
-    TWebData wbdata;
-
-    QElapsedTimer clock;
-    clock.start();
-    notice->RunAtStartup(wbdata);
-    const qint64 elapsed = clock.elapsed();
-
-    // Two requests, each given up after its second (coarse timers may fire up to 5 % early).
-    QVERIFY2(elapsed >= 1800 && elapsed < 6000, qPrintable(QString::number(elapsed)));
-    QCOMPARE(m_server->requestedPaths(), (QStringList{VersionPath, DatePath}));
-    QVERIFY(m_answerer->messages().isEmpty());
-    QVERIFY(m_opened.isEmpty());
 }
 
 void UpdateNoticeTest::unreadableOwnDate()
 {
-    m_server->addRoute(VersionPath, {200, {}, "20990101", 0});
     m_server->addRoute(DatePath, {200, {}, "20990101", 0});
-    const auto notice = makeNotice(siteAddress());
+    const auto notice = makeNotice();
     notice->setOwnFilePath(m_folder.filePath(u"no-such-program"_s));
+    QSignalSpy finished(notice.get(), &UpdateNotice::checkFinished);
     QVERIFY_THROWS_EXCEPTION(hvx::OwnDateError, notice->CheckForUpdate());
+    QVERIFY(!notice->isChecking());
     QVERIFY(m_answerer->messages().isEmpty());
 
-    m_server->clearRequests();
-    TWebData wbdata;
-    notice->RunAtStartup(wbdata);
+    notice->RunAtStartup();
 
     QCOMPARE(m_answerer->messages().size(), 1);
     QCOMPARE(m_answerer->messages().first().text,
              u"Could not contact our server to check whether a HVX update is available...\r"
              u"A live internet connection is required for this program to work properly!"_s);
     QVERIFY(m_opened.isEmpty());
-    // The check failed before its request: only the collector asked.
-    QCOMPARE(m_server->requestedPaths(), QStringList{VersionPath});
+    // The check failed before its request: nothing was sent and nothing is left running.
+    QVERIFY(!notice->isChecking());
+    QVERIFY(finished.isEmpty());
+    QVERIFY(m_server->requests().isEmpty());
 }
 
 void UpdateNoticeTest::wholeDecimal_data()

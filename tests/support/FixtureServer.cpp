@@ -81,6 +81,19 @@ bool hasHeader(const HttpHeaders& headers, const QByteArray& name)
     });
 }
 
+// The status line and headers of an answer, up to and with the blank line.
+QByteArray answerHead(const FixtureResponse& response)
+{
+    QByteArray bytes =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        bytes += name + ": " + value + "\r\n";
+    if (!hasHeader(response.headers, "Content-Length"))
+        bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    bytes += "Connection: close\r\n\r\n";
+    return bytes;
+}
+
 // Parses a complete request head: the request line and its header lines, without the blank line.
 // False when the head is not a well-formed HTTP/1.x request.
 bool parseHead(const QByteArray& head, FixtureRequest& request)
@@ -261,6 +274,10 @@ void FixtureServer::readFrom(QTcpSocket* socket)
         socket->abort();
         return;
     }
+    if (response.delivery == FixtureResponse::Delivery::Trickle) {
+        trickle(socket, request, response);
+        return;
+    }
     if (response.delayMs > 0) {
         // The socket is the timer's context: a connection the browser drops meanwhile gets no answer.
         QTimer::singleShot(response.delayMs, socket,
@@ -305,18 +322,38 @@ FixtureResponse FixtureServer::fileAnswer(const QString& path) const
 
 void FixtureServer::send(QTcpSocket* socket, const FixtureRequest& request, const FixtureResponse& response)
 {
-    QByteArray bytes =
-        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-    for (const auto& [name, value] : response.headers)
-        bytes += name + ": " + value + "\r\n";
-    if (!hasHeader(response.headers, "Content-Length"))
-        bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    bytes += "Connection: close\r\n\r\n";
+    QByteArray bytes = answerHead(response);
     if (request.method != "HEAD")
         bytes += response.body;
     socket->write(bytes);
     // Closes once everything written has gone out.
     socket->disconnectFromHost();
+}
+
+void FixtureServer::trickle(QTcpSocket* socket, const FixtureRequest& request,
+                            const FixtureResponse& response)
+{
+    socket->write(answerHead(response));
+    if (request.method == "HEAD" || response.body.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The socket owns the timer: a connection the client drops stops the trickle.
+    auto* const timer = new QTimer(socket);
+    timer->setInterval(std::max(response.delayMs, 1));
+    connect(timer, &QTimer::timeout, socket,
+            [socket, timer, body = response.body, sent = qsizetype(0)]() mutable {
+                if (socket->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    return;
+                }
+                socket->write(body.mid(sent++, 1));
+                if (sent == body.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                }
+            });
+    timer->start();
 }
 
 } // namespace hvx::test

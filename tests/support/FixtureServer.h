@@ -7,7 +7,8 @@
 // "404 Not Found"), answers extra routes that a test adds, and records every request it receives, so
 // a test can ask what the browser fetched and with which headers. Each connection carries one request
 // and is closed after the answer ("Connection: close"). A route may also stand for a server that is
-// slow (a delay), hangs (never answers) or fails (drops the connection).
+// slow (a delay), hangs (never answers), trickles (sends its answer a byte at a time) or fails (drops
+// the connection).
 //
 //     hvx::test::FixtureServer server(u"/path/to/site"_s);
 //     QVERIFY2(server.listen(), qPrintable(server.errorString()));
@@ -54,15 +55,18 @@ struct FixtureRequest {
 struct FixtureResponse {
     // How the server treats the request once it has read it.
     enum class Delivery {
-        Answer, // send the answer (after delayMs)
-        Stall,  // keep the connection open and never answer: a server that hangs
-        Reset,  // drop the connection at once without a word (TCP reset): a server that fails
+        Answer,  // send the answer (after delayMs)
+        Stall,   // keep the connection open and never answer: a server that hangs
+        Reset,   // drop the connection at once without a word (TCP reset): a server that fails
+        Trickle, // send the head at once, then the body one byte every delayMs: a server that keeps
+                 // sending but hardly moves
     };
 
     int status = 200;
     HttpHeaders headers;
     QByteArray body;
-    // Answer only after this many milliseconds (a slow server); the request is recorded at once.
+    // Answer only after this many milliseconds (a slow server); the request is recorded at once. With
+    // Trickle, the pause before each byte of the body.
     int delayMs = 0;
     Delivery delivery = Delivery::Answer;
 };
@@ -115,6 +119,7 @@ private:
     FixtureResponse answer(const FixtureRequest& request) const;
     FixtureResponse fileAnswer(const QString& path) const;
     static void send(QTcpSocket* socket, const FixtureRequest& request, const FixtureResponse& response);
+    static void trickle(QTcpSocket* socket, const FixtureRequest& request, const FixtureResponse& response);
 
     QString m_root;
     QTcpServer* m_server = nullptr;

@@ -1,6 +1,7 @@
 // The loopback test server, spoken to over a raw socket: what it serves, how it copes with a request
 // that arrives in pieces, its routes and what it records.
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTest>
@@ -48,6 +49,7 @@ private slots:
     void delayedRouteAnswersLater();
     void stalledRouteNeverAnswers();
     void resetRouteDropsTheConnection();
+    void trickledRouteSendsOneByteAtATime();
     void handlersMakeEachAnswer();
 
 private:
@@ -312,6 +314,43 @@ void FixtureServerTest::resetRouteDropsTheConnection()
     QCOMPARE(error, QAbstractSocket::RemoteHostClosedError);
     QVERIFY(socket.readAll().isEmpty());
     QCOMPARE(m_server->requestCount(u"/fail"_s), 1);
+}
+
+void FixtureServerTest::trickledRouteSendsOneByteAtATime()
+{
+    m_server->addRoute(u"/drip"_s, {200, {}, "abc", 200, hvx::test::FixtureResponse::Delivery::Trickle});
+
+    QTcpSocket socket;
+    QByteArray raw;
+    // How much of the body had come when each piece arrived, and when.
+    QList<std::pair<qsizetype, qint64>> arrivals;
+    QElapsedTimer clock;
+    connect(&socket, &QTcpSocket::readyRead, this, [&] {
+        raw += socket.readAll();
+        const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+        if (headEnd >= 0)
+            arrivals.append({raw.size() - (headEnd + 4), clock.elapsed()});
+    });
+    socket.connectToHost(u"127.0.0.1"_s, m_server->port());
+    QVERIFY(socket.waitForConnected(5000));
+    clock.start();
+    socket.write("GET /drip HTTP/1.1\r\n\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+
+    QVERIFY2(raw.startsWith("HTTP/1.1 200 OK\r\n"), raw.constData());
+    QVERIFY2(raw.contains("\r\nContent-Length: 3\r\n"), raw.constData());
+    QVERIFY2(raw.endsWith("\r\n\r\nabc"), raw.constData());
+    // The head comes first, alone; each byte of the body a pause later (coarse timers may fire up to
+    // 5 % early).
+    QList<qsizetype> bodySoFar;
+    for (const auto& arrival : std::as_const(arrivals))
+        bodySoFar.append(arrival.first);
+    QCOMPARE(bodySoFar, (QList<qsizetype>{0, 1, 2, 3}));
+    QVERIFY2(arrivals.first().second < 150, qPrintable(QString::number(arrivals.first().second)));
+    // Measured from the request, not between arrivals: a late arrival on this side must not make the
+    // next gap look short.
+    for (qsizetype i = 1; i < arrivals.size(); ++i)
+        QVERIFY2(arrivals.at(i).second >= i * 190, qPrintable(QString::number(arrivals.at(i).second)));
 }
 
 void FixtureServerTest::handlersMakeEachAnswer()
