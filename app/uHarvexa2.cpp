@@ -90,7 +90,7 @@ TfrmMyBrowser::TfrmMyBrowser(Sites sites, QWidget* parent)
     m_appearance = std::make_unique<AppearancePanel>(
         *this, *m_controls, m_styles, [this] { return m_Webbrowser1; }, [this] { SetInterfaceAndWidth(); });
     m_settingsBinding = std::make_unique<SettingsBinding>(*this);
-    m_settings = std::make_unique<SettingsStore>(KeyStore::currentUser(), *m_settingsBinding);
+    m_settings = std::make_unique<SettingsStore>(SettingsFile::user(), *m_settingsBinding);
     m_wbdata = new TWebData(this);
     m_wbdata->setObjectName(u"wbdata"_s);
     m_updateNotice = new UpdateNotice(m_sites, this);

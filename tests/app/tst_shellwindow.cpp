@@ -15,7 +15,7 @@
 #include <browser/uNoPixBrowser.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
-#include <platform/KeyStore.h>
+#include <platform/SettingsFile.h>
 #include <support/CsvFields.h>
 
 #include <QAction>
@@ -33,14 +33,24 @@
 #include <support/PageWaits.h>
 
 using namespace Qt::StringLiterals;
-using hvx::KeyStore;
+using hvx::SettingsFile;
 using hvx::SettingsStore;
 
 namespace {
 
-std::optional<hvx::StoreKey> settingsKey()
+bool settingsStored()
 {
-    return KeyStore::currentUser().openKey(SettingsStore::KeyPath.toString(), false);
+    return SettingsFile::user().groupExists(SettingsStore::Group);
+}
+
+std::optional<qint32> storedInteger(const QString& name)
+{
+    return SettingsFile::user().readInteger(SettingsStore::Group, name);
+}
+
+std::optional<QString> storedString(const QString& name)
+{
+    return SettingsFile::user().readString(SettingsStore::Group, name);
 }
 
 } // namespace
@@ -105,7 +115,7 @@ std::unique_ptr<hvx::TfrmMyBrowser> ShellWindowTest::startWindow()
 
 void ShellWindowTest::firstRunTakesDefaultsAndStartPage()
 {
-    QVERIFY(!settingsKey());
+    QVERIFY(!settingsStored());
     m_window = startWindow();
 
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Luna"_s);
@@ -113,7 +123,7 @@ void ShellWindowTest::firstRunTakesDefaultsAndStartPage()
     QCOMPARE(m_window->capturePanel().TimerSeconds(), 3);
     QCOMPARE(controls().btnTimer()->text(), u"Timer"_s);
     QVERIFY(!controls().tbSplitScreen()->isChecked());
-    QVERIFY2(!settingsKey(), "start-up stores nothing");
+    QVERIFY2(!settingsStored(), "start-up stores nothing");
 
     // The start page, from memory: the location stays blank, the address box shows the sample search.
     QCOMPARE(browser().LocationURL(), u"about:blank"_s);
@@ -139,20 +149,18 @@ void ShellWindowTest::firstRunChoicesAreStored()
             tenSeconds = entry;
     QVERIFY(tenSeconds);
     tenSeconds->trigger();
-    auto key = settingsKey();
-    QVERIFY(key);
-    QCOMPARE(key->readInteger(u"Timer"_s), 10);
-    QCOMPARE(key->readString(u"Interface"_s), u"Luna"_s);
-    QCOMPARE(key->readInteger(u"Width"_s), m_window->appearance().resultsPanelWidth());
+    QCOMPARE(storedInteger(u"Timer"_s), 10);
+    QCOMPARE(storedString(u"Interface"_s), u"Luna"_s);
+    QCOMPARE(storedInteger(u"Width"_s), m_window->appearance().resultsPanelWidth());
 }
 
 void ShellWindowTest::storedSettingsAreApplied()
 {
-    auto key = KeyStore::currentUser().openKey(SettingsStore::KeyPath.toString(), true);
-    key->writeString(u"Interface"_s, u"cyan night"_s);
-    key->writeInteger(u"Width"_s, 500);
-    key->writeInteger(u"Timer"_s, 300);
-    key->writeInteger(u"SplitScreen"_s, 1);
+    SettingsFile file = SettingsFile::user();
+    file.writeString(SettingsStore::Group, u"Interface"_s, u"cyan night"_s);
+    file.writeInteger(SettingsStore::Group, u"Width"_s, 500);
+    file.writeInteger(SettingsStore::Group, u"Timer"_s, 300);
+    file.writeInteger(SettingsStore::Group, u"SplitScreen"_s, 1);
     m_window = startWindow();
 
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Cyan Night"_s);
@@ -165,11 +173,11 @@ void ShellWindowTest::storedSettingsAreApplied()
     QCOMPARE(controls().tbSplitScreen()->text(), u"50%"_s);
 
     // The platform's own look, and a name that is no style.
-    key->writeString(u"Interface"_s, u"Windows"_s);
+    file.writeString(SettingsStore::Group, u"Interface"_s, u"Windows"_s);
     m_window->ReadInterfaceAndWidth();
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Windows"_s);
     QVERIFY(!qApp->styleSheet().contains(u"color"_s));
-    key->writeString(u"Interface"_s, u"Tartan"_s);
+    file.writeString(SettingsStore::Group, u"Interface"_s, u"Tartan"_s);
     m_window->ReadInterfaceAndWidth();
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Luna"_s);
 }
@@ -205,7 +213,7 @@ void ShellWindowTest::styleList()
     // Choosing an entry makes it the active style and stores it.
     menu->actions().at(2)->trigger();
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Cyan Dusk"_s);
-    QCOMPARE(settingsKey()->readString(u"Interface"_s), u"Cyan Dusk"_s);
+    QCOMPARE(storedString(u"Interface"_s), u"Cyan Dusk"_s);
     emit menu->aboutToShow();
     QCOMPARE(menu->actions().size(), 11);
     QVERIFY(menu->actions().at(2)->isChecked());
@@ -226,7 +234,7 @@ void ShellWindowTest::splitButtonAndResize()
     QCOMPARE(split->text(), u"75%"_s);
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 400);
     QTRY_COMPARE(controls().PageControl1()->width(), 400);
-    QCOMPARE(settingsKey()->readInteger(u"Width"_s), 400);
+    QCOMPARE(storedInteger(u"Width"_s), 400);
 
     split->click();
     QVERIFY(!split->isChecked());
@@ -315,7 +323,7 @@ void ShellWindowTest::closeStoresTheSplitState()
     m_window = startWindow();
     controls().tbSplitScreen()->setChecked(true);
     QVERIFY(m_window->close());
-    QCOMPARE(settingsKey()->readInteger(u"SplitScreen"_s), 1);
+    QCOMPARE(storedInteger(u"SplitScreen"_s), 1);
 }
 
 void ShellWindowTest::unknownStartStyle()
