@@ -1,3 +1,5 @@
+#include "MainWindow.h"
+
 #include <app/Appearance.h>
 #include <app/AppearancePanel.h>
 #include <app/BrowserNavigation.h>
@@ -9,16 +11,16 @@
 #include <app/SettingsStore.h>
 #include <app/StartPage.h>
 #include <app/UpdateNotice.h>
-#include <app/MainWindow.h>
 #include <app/StatusWindow.h>
 #include <browser/AuthenticationCache.h>
 #include <browser/EngineVersionMode.h>
-#include <browser/InputFilter.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/InputFilter.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
 #include <platform/FloatingPoint.h>
 #include <platform/Pumping.h>
+#include <platform/SettingsFile.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -89,7 +91,7 @@ MainWindow::MainWindow(Sites sites, QWidget* parent)
     m_appearance = std::make_unique<AppearancePanel>(
         *this, *m_controls, m_styles, [this] { return m_browser; }, [this] { SetInterfaceAndWidth(); });
     m_settingsBinding = std::make_unique<SettingsBinding>(*this);
-    m_settings = std::make_unique<SettingsStore>(KeyStore::currentUser(), *m_settingsBinding);
+    m_settings = std::make_unique<SettingsStore>(SettingsFile::user(), *m_settingsBinding);
     m_updateNotice = new UpdateNotice(m_sites, this);
     m_updateNotice->setDialogParent(this);
     // From creation to destruction the window decides how keys and clicks reach the page.

@@ -19,43 +19,41 @@ const QString VisitListingPagesValue = u"VisitListingPages"_s;
 
 } // namespace
 
-SettingsStore::SettingsStore(KeyStore store, SettingsTarget& target)
-    : m_store(std::move(store)), m_target(target)
+SettingsStore::SettingsStore(SettingsFile file, SettingsTarget& target)
+    : m_file(std::move(file)), m_target(target)
 {}
 
 void SettingsStore::ReadInterfaceAndWidth()
 {
-    const std::optional<StoreKey> key = m_store.openKey(KeyPath.toString(), false);
-
-    const QString style = key ? key->readString(InterfaceValue).value_or(QString()) : QString();
+    const QString style = m_file.readString(Group, InterfaceValue).value_or(QString());
     if (style.isEmpty() || !m_target.setActiveStyle(style))
         m_target.setActiveStyle(DefaultStyle.toString());
 
-    const std::optional<qint32> width = key ? key->readInteger(WidthValue) : std::nullopt;
-    m_target.setResultsPanelWidth(width.value_or(DefaultWidth));
+    m_target.setResultsPanelWidth(m_file.readInteger(Group, WidthValue).value_or(DefaultWidth));
 
     // The pause keeps its low eight bits while the caption shows the number as stored.
-    if (const std::optional<qint32> timer = key ? key->readInteger(TimerValue) : std::nullopt) {
+    if (const std::optional<qint32> timer = m_file.readInteger(Group, TimerValue)) {
         m_target.setPauseSeconds(quint8(quint32(*timer) & 0xFFu));
         m_target.setTimerCaption(u"Timer ("_s + QString::number(*timer) + u")"_s);
     } else {
         m_target.setPauseSeconds(DefaultTimerSeconds);
     }
-    const auto switchOn = [&key](const QString& name) { return key && key->readInteger(name).value_or(0) != 0; };
     m_target.setCsvColumnNames(switchOn(CsvColumnNamesValue));
     m_target.setVisitListingPages(switchOn(VisitListingPagesValue));
 }
 
 void SettingsStore::SetInterfaceAndWidth()
 {
+    const QString group = Group.toString();
     try {
-        std::optional<StoreKey> key = m_store.openKey(KeyPath.toString(), true);
-        key->writeString(InterfaceValue, m_target.activeStyleName());
-        key->writeInteger(WidthValue, m_target.resultsPanelWidth());
-        key->writeInteger(TimerValue, m_target.timerSeconds());
-        key->writeInteger(CsvColumnNamesValue, m_target.csvColumnNames() ? 1 : 0);
-        key->writeInteger(VisitListingPagesValue, m_target.visitListingPages() ? 1 : 0);
-    } catch (const KeyStoreError& error) {
+        m_file.write({
+            {group, InterfaceValue, m_target.activeStyleName()},
+            {group, WidthValue, qint32(m_target.resultsPanelWidth())},
+            {group, TimerValue, qint32(m_target.timerSeconds())},
+            {group, CsvColumnNamesValue, qint32(m_target.csvColumnNames() ? 1 : 0)},
+            {group, VisitListingPagesValue, qint32(m_target.visitListingPages() ? 1 : 0)},
+        });
+    } catch (const SettingsError& error) {
         // A setting that cannot be stored is not worth interrupting the user for; the log keeps it.
         qCWarning(lcSettings, "settings not stored: %ls", qUtf16Printable(error.message()));
     }
@@ -63,16 +61,19 @@ void SettingsStore::SetInterfaceAndWidth()
 
 void SettingsStore::RestoreSplitter()
 {
-    const std::optional<StoreKey> key = m_store.openKey(KeyPath.toString(), false);
-    if (!key)
+    if (!m_file.groupExists(Group))
         return;
-    m_target.setSplitScreenDown(key->readInteger(SplitScreenValue).value_or(0) != 0);
+    m_target.setSplitScreenDown(switchOn(SplitScreenValue));
 }
 
 void SettingsStore::SaveSplitter()
 {
-    std::optional<StoreKey> key = m_store.openKey(KeyPath.toString(), true);
-    key->writeInteger(SplitScreenValue, m_target.splitScreenDown() ? 1 : 0);
+    m_file.writeInteger(Group, SplitScreenValue, m_target.splitScreenDown() ? 1 : 0);
+}
+
+bool SettingsStore::switchOn(const QString& name) const
+{
+    return m_file.readInteger(Group, name).value_or(0) != 0;
 }
 
 } // namespace hvx

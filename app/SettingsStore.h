@@ -1,20 +1,21 @@
 #pragma once
 
-// The four user settings kept between runs in the user's key store, under
-// "\Software\HVX-US-YP\Main":
+// The user settings kept between runs, in the "Main" section of the user's settings file
+// (SettingsFile::user(), "harvexa.ini"):
 //
-//     Interface    string   the appearance style's name          default "Luna"
-//     Width        integer  the results panel's width in pixels  default 1024
-//     Timer        integer  the capture pause in seconds         default 3
-//     SplitScreen  integer  1 when the split button is down      default 0 (up)
-//     CsvColumnNames   integer  1: a CSV save starts with the column names   default 0
-//     VisitListingPages integer 1: a capture reads each listing's own page  default 0
+//     Interface          string   the appearance style's name                 default "Luna"
+//     Width              integer  the results panel's width in pixels         default 1024
+//     Timer              integer  the capture pause in seconds                default 3
+//     SplitScreen        integer  1 when the split button is down             default 0 (up)
+//     CsvColumnNames     integer  1: a CSV save starts with the column names  default 0
+//     VisitListingPages  integer  1: a capture reads each listing's own page  default 0
 //
-// A value that is missing, or stored with the other type, takes its default; nothing here is ever
+// A value that is missing, or stored with the other type (for an integer: text that is no 32-bit
+// decimal number, such as "640px"; see SettingsFile.h), takes its default; nothing here is ever
 // reported to the user. The store reads and writes the window through SettingsTarget, so it can be
 // tried on its own.
 
-#include <platform/KeyStore.h>
+#include <platform/SettingsFile.h>
 
 #include <QString>
 
@@ -44,26 +45,30 @@ public:
 
 class SettingsStore final {
 public:
-    static constexpr QStringView KeyPath = u"\\Software\\HVX-US-YP\\Main";
+    static constexpr QStringView Group = SettingsFile::MainGroup;
     static constexpr QStringView DefaultStyle = u"Luna";
     static constexpr int DefaultWidth = 1024;
     static constexpr quint8 DefaultTimerSeconds = 3;
 
-    SettingsStore(KeyStore store, SettingsTarget& target);
+    SettingsStore(SettingsFile file, SettingsTarget& target);
 
     // Applies the stored style, width, pause and switches; each missing value takes its default.
     void ReadInterfaceAndWidth();
-    // Stores style, width, pause and switches. The key is created when missing, so that a choice made on the
-    // first run is kept; a store that cannot be written drops the change without a word.
+    // Stores style, width, pause and switches, in one write. The file and its section are created when
+    // missing, so that a choice made on the first run is kept; a file that cannot be written drops the
+    // change without a word to the user (the log keeps it).
     void SetInterfaceAndWidth();
-    // Applies the stored split state to the button, when the key exists.
+    // Applies the stored split state to the button, when the section exists.
     void RestoreSplitter();
-    // Stores the split state, creating the key when missing. Throws KeyStoreError when the store
-    // cannot be written.
+    // Stores the split state, creating the file and its section when missing. Throws SettingsError when
+    // the file cannot be written.
     void SaveSplitter();
 
 private:
-    KeyStore m_store;
+    // A switch is on when its value is a number other than 0.
+    bool switchOn(const QString& name) const;
+
+    SettingsFile m_file;
     SettingsTarget& m_target;
 };
 

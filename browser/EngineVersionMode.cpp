@@ -1,7 +1,7 @@
 #include "EngineVersionMode.h"
 
 #include <platform/Dialogs.h>
-#include <platform/KeyStore.h>
+#include <platform/SettingsFile.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -32,10 +32,13 @@ qint32 versionModeFor(const QString& majorVersion)
 void RegisterEngineVersionMode(QWidget* parent, const EngineVersionSource& engineVersion)
 {
     const QString valueName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    KeyStore store = KeyStore::currentUser();
+    SettingsFile settings = SettingsFile::user();
+    constexpr QStringView Group = SettingsFile::EngineVersionModeGroup;
 
-    if (store.openKey(EngineVersionModeKey, true)->valueExists(valueName))
+    if (settings.contains(Group, valueName))
         return;
+    // The user is asked nothing for a value that could not be kept.
+    settings.checkWritable();
 
     const QString version =
         engineVersion ? engineVersion() : QString::fromLatin1(qWebEngineChromiumVersion());
@@ -44,7 +47,7 @@ void RegisterEngineVersionMode(QWidget* parent, const EngineVersionSource& engin
     const QString majorVersion = dot < 0 ? QString() : version.left(dot);
     ShowMessage(parent, MessageKind::Information, majorVersion);
 
-    store.openKey(EngineVersionModeKey, true)->writeInteger(valueName, versionModeFor(majorVersion));
+    settings.writeInteger(Group, valueName, versionModeFor(majorVersion));
 }
 
 } // namespace hvx

@@ -1,23 +1,25 @@
-// The stored settings: first run, later runs, values of the wrong type, and writes that cannot reach
-// the disk. The window is stood in for by a small target that records what was applied.
+// The stored settings: first run, later runs, values of the wrong type, settings an older version
+// left, and writes that cannot reach the disk. The window is stood in for by a small target that
+// records what was applied.
 
 #include <app/SettingsStore.h>
+#include <platform/SettingsImport.h>
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <support/TestFiles.h>
+
 #include <memory>
-#include <variant>
 
 using namespace Qt::StringLiterals;
-using hvx::KeyStore;
+using hvx::SettingsFile;
 using hvx::SettingsStore;
 
 namespace {
-
-// A stored value of either type, or none.
-using Stored = std::variant<std::monostate, QString, qint32>;
 
 class RecordingTarget final : public hvx::SettingsTarget {
 public:
@@ -54,18 +56,14 @@ public:
     void setVisitListingPages(bool on) override { listingPages = on; }
 };
 
-void store(KeyStore& hive, const QString& name, const Stored& value)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
-    auto key = hive.openKey(SettingsStore::KeyPath.toString(), true);
-    if (const auto* text = std::get_if<QString>(&value))
-        key->writeString(name, *text);
-    else if (const auto* number = std::get_if<qint32>(&value))
-        key->writeInteger(name, *number);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Stored)
 
 class SettingsStoreTest : public QObject {
     Q_OBJECT
@@ -80,10 +78,13 @@ private slots:
     void closeStoresTheSplitStateOnly();
     void secondRunRestoresWhatTheFirstStored();
     void unwritableStore();
+    void olderVersionsSettingsAreApplied();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString hivePath() const { return m_dir->filePath(u"current-user.json"_s); }
+    QString filePath() const { return m_dir->filePath(u"harvexa.ini"_s); }
+    // The file as a later run reads it, not as this process cached it.
+    SettingsFile fromDisk() const { return SettingsFile(hvx::test::CopyBeside(filePath())); }
 };
 
 void SettingsStoreTest::init()
@@ -95,7 +96,7 @@ void SettingsStoreTest::init()
 void SettingsStoreTest::firstRunTakesEveryDefault()
 {
     RecordingTarget target;
-    SettingsStore settings(KeyStore(hivePath()), target);
+    SettingsStore settings(SettingsFile(filePath()), target);
     settings.RestoreSplitter();
     settings.ReadInterfaceAndWidth();
 
@@ -106,68 +107,62 @@ void SettingsStoreTest::firstRunTakesEveryDefault()
     QCOMPARE(target.splitDown, false);
     QCOMPARE(target.columnNames, false);
     QCOMPARE(target.listingPages, false);
-    QVERIFY2(!QFile::exists(hivePath()), "reading must not create the key");
+    QVERIFY2(!QFile::exists(filePath()), "reading must not create the file");
 }
 
 void SettingsStoreTest::storedValuesAreApplied_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<Stored>("value");
+    QTest::addColumn<QByteArray>("line"); // in the "Main" section, as the file holds it
     QTest::addColumn<QString>("style");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("splitDown");
 
-    const Stored none;
     QTest::newRow("style found without regard to case")
-        << u"Interface"_s << Stored(u"cyan NIGHT"_s) << u"Cyan Night"_s << 1024 << 3 << u"Timer"_s << false;
+        << "Interface=cyan NIGHT"_ba << u"Cyan Night"_s << 1024 << 3 << u"Timer"_s << false;
     QTest::newRow("the platform's own look")
-        << u"Interface"_s << Stored(u"Windows"_s) << u"Windows"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("unknown style") << u"Interface"_s << Stored(u"Paisley"_s) << u"Luna"_s << 1024 << 3
-                                   << u"Timer"_s << false;
-    QTest::newRow("empty style") << u"Interface"_s << Stored(QString()) << u"Luna"_s << 1024 << 3
-                                 << u"Timer"_s << false;
+        << "Interface=Windows"_ba << u"Windows"_s << 1024 << 3 << u"Timer"_s << false;
+    QTest::newRow("unknown style") << "Interface=Paisley"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+    QTest::newRow("empty style") << "Interface="_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
     QTest::newRow("style stored as a number")
-        << u"Interface"_s << Stored(qint32(7)) << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("width") << u"Width"_s << Stored(qint32(640)) << u"Luna"_s << 640 << 3 << u"Timer"_s
-                           << false;
+        << "Interface=7"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+    QTest::newRow("style stored as bytes, not text")
+        << "Interface=@ByteArray(Cyan Night)"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+    QTest::newRow("width") << "Width=640"_ba << u"Luna"_s << 640 << 3 << u"Timer"_s << false;
     QTest::newRow("width stored as a string")
-        << u"Width"_s << Stored(u"640"_s) << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("pause") << u"Timer"_s << Stored(qint32(10)) << u"Luna"_s << 1024 << 10 << u"Timer (10)"_s
-                           << false;
-    QTest::newRow("pause of 0") << u"Timer"_s << Stored(qint32(0)) << u"Luna"_s << 1024 << 0 << u"Timer (0)"_s
-                                << false;
+        << "Width=640px"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+    QTest::newRow("width beyond 32 bits")
+        << "Width=4294967936"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+    QTest::newRow("pause") << "Timer=10"_ba << u"Luna"_s << 1024 << 10 << u"Timer (10)"_s << false;
+    QTest::newRow("pause of 0") << "Timer=0"_ba << u"Luna"_s << 1024 << 0 << u"Timer (0)"_s << false;
     QTest::newRow("pause over 255 keeps its low byte, the caption the number")
-        << u"Timer"_s << Stored(qint32(300)) << u"Luna"_s << 1024 << 44 << u"Timer (300)"_s << false;
+        << "Timer=300"_ba << u"Luna"_s << 1024 << 44 << u"Timer (300)"_s << false;
     QTest::newRow("pause stored as a string")
-        << u"Timer"_s << Stored(u"10"_s) << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("split down") << u"SplitScreen"_s << Stored(qint32(1)) << u"Luna"_s << 1024 << 3
-                                << u"Timer"_s << true;
+        << "Timer=ten"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+    QTest::newRow("split down") << "SplitScreen=1"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << true;
     QTest::newRow("split: any number but 0 is down")
-        << u"SplitScreen"_s << Stored(qint32(-5)) << u"Luna"_s << 1024 << 3 << u"Timer"_s << true;
+        << "SplitScreen=-5"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << true;
     QTest::newRow("split stored as a string")
-        << u"SplitScreen"_s << Stored(u"1"_s) << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("key without values")
-        << u"Unrelated"_s << none << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+        << "SplitScreen=true"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+    QTest::newRow("section without these values")
+        << "Unrelated=1"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
 }
 
 void SettingsStoreTest::storedValuesAreApplied()
 {
-    QFETCH(QString, name);
-    QFETCH(Stored, value);
+    QFETCH(QByteArray, line);
     QFETCH(QString, style);
     QFETCH(int, width);
     QFETCH(int, seconds);
     QFETCH(QString, caption);
     QFETCH(bool, splitDown);
 
-    KeyStore hive(hivePath());
-    hive.openKey(SettingsStore::KeyPath.toString(), true);
-    store(hive, name, value);
+    writeFile(filePath(), "[Main]\n" + line + "\n");
 
     RecordingTarget target;
-    SettingsStore settings(hive, target);
+    target.splitDown = !splitDown; // the section exists, so the stored state replaces the button's
+    SettingsStore settings(SettingsFile(filePath()), target);
     settings.RestoreSplitter();
     settings.ReadInterfaceAndWidth();
 
@@ -185,14 +180,14 @@ void SettingsStoreTest::firstRunChoiceIsKept()
     target.activeStyle = u"Light"_s;
     target.width = 400;
     target.seconds = 30;
-    SettingsStore(KeyStore(hivePath()), target).SetInterfaceAndWidth();
+    SettingsStore(SettingsFile(filePath()), target).SetInterfaceAndWidth();
 
-    auto key = KeyStore(hivePath()).openKey(SettingsStore::KeyPath.toString(), false);
-    QVERIFY(key);
-    QCOMPARE(key->readString(u"Interface"_s), u"Light"_s);
-    QCOMPARE(key->readInteger(u"Width"_s), 400);
-    QCOMPARE(key->readInteger(u"Timer"_s), 30);
-    QVERIFY(!key->valueExists(u"SplitScreen"_s));
+    const SettingsFile file = fromDisk();
+    QCOMPARE(file.readString(SettingsStore::Group, u"Interface"_s), u"Light"_s);
+    QCOMPARE(file.readInteger(SettingsStore::Group, u"Width"_s), 400);
+    QCOMPARE(file.readInteger(SettingsStore::Group, u"Timer"_s), 30);
+    QCOMPARE(file.readInteger(SettingsStore::Group, u"CsvColumnNames"_s), 0);
+    QVERIFY(!file.contains(SettingsStore::Group, u"SplitScreen"_s));
 }
 
 void SettingsStoreTest::closeStoresTheSplitStateOnly()
@@ -200,12 +195,11 @@ void SettingsStoreTest::closeStoresTheSplitStateOnly()
     for (const bool down : {true, false}) {
         RecordingTarget target;
         target.splitDown = down;
-        SettingsStore(KeyStore(hivePath()), target).SaveSplitter();
+        SettingsStore(SettingsFile(filePath()), target).SaveSplitter();
 
-        auto key = KeyStore(hivePath()).openKey(SettingsStore::KeyPath.toString(), false);
-        QVERIFY(key);
-        QCOMPARE(key->readInteger(u"SplitScreen"_s), down ? 1 : 0);
-        QVERIFY(!key->valueExists(u"Interface"_s));
+        const SettingsFile file = fromDisk();
+        QCOMPARE(file.readInteger(SettingsStore::Group, u"SplitScreen"_s), down ? 1 : 0);
+        QVERIFY(!file.contains(SettingsStore::Group, u"Interface"_s));
     }
 }
 
@@ -218,12 +212,12 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     first.splitDown = true;
     first.columnNames = true;
     first.listingPages = true;
-    SettingsStore firstRun(KeyStore(hivePath()), first);
+    SettingsStore firstRun(SettingsFile(filePath()), first);
     firstRun.SetInterfaceAndWidth();
     firstRun.SaveSplitter();
 
     RecordingTarget second;
-    SettingsStore secondRun(KeyStore(hivePath()), second);
+    SettingsStore secondRun(fromDisk(), second);
     secondRun.RestoreSplitter();
     secondRun.ReadInterfaceAndWidth();
     QCOMPARE(second.activeStyle, u"Cyan Night"_s);
@@ -242,14 +236,50 @@ void SettingsStoreTest::unwritableStore()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     RecordingTarget target;
-    SettingsStore settings(KeyStore(m_dir->filePath(u"harvexa/current-user.json"_s)), target);
+    SettingsStore settings(SettingsFile(m_dir->filePath(u"harvexa/harvexa.ini"_s)), target);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"settings not stored"_s));
     settings.SetInterfaceAndWidth(); // dropped, with a line in the log
-    QVERIFY_THROWS_EXCEPTION(hvx::KeyStoreError, settings.SaveSplitter());
+    QVERIFY_THROWS_EXCEPTION(hvx::SettingsError, settings.SaveSplitter());
     // Reading still works, on the defaults.
     settings.ReadInterfaceAndWidth();
     QCOMPARE(target.activeStyle, u"Luna"_s);
+}
+
+void SettingsStoreTest::olderVersionsSettingsAreApplied()
+{
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("XDG_CONFIG_HOME", previous);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path()));
+    QVERIFY(QDir(m_dir->path()).mkdir(u"harvexa"_s));
+    writeFile(SettingsFile::folder() + u'/' + hvx::OlderSettingsFileName,
+              R"({"keys": {"Software\\HVX-US-YP\\Main": {
+                  "Interface": {"type": "string", "data": "Light"},
+                  "Width": {"type": "dword", "data": 640},
+                  "Timer": {"type": "dword", "data": 10},
+                  "SplitScreen": {"type": "dword", "data": 1},
+                  "CsvColumnNames": {"type": "dword", "data": 1},
+                  "VisitListingPages": {"type": "dword", "data": 1}}}})"_ba);
+
+    RecordingTarget target;
+    SettingsStore settings(SettingsFile::user(), target);
+    settings.RestoreSplitter();
+    settings.ReadInterfaceAndWidth();
+
+    QCOMPARE(target.activeStyle, u"Light"_s);
+    QCOMPARE(target.width, 640);
+    QCOMPARE(target.seconds, quint8(10));
+    QCOMPARE(target.timerCaption, u"Timer (10)"_s);
+    QCOMPARE(target.splitDown, true);
+    QCOMPARE(target.columnNames, true);
+    QCOMPARE(target.listingPages, true);
+    QVERIFY(QFile::exists(SettingsFile::folder() + u"/harvexa.ini"_s));
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

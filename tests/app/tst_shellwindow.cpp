@@ -17,7 +17,7 @@
 #include <browser/ImageSwitchingBrowser.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
-#include <platform/KeyStore.h>
+#include <platform/SettingsFile.h>
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +37,7 @@
 #include <support/PageWaits.h>
 
 using namespace Qt::StringLiterals;
-using hvx::KeyStore;
+using hvx::SettingsFile;
 using hvx::SettingsStore;
 using hvx::test::FixtureResponse;
 
@@ -47,9 +47,19 @@ namespace {
 
 const QString BuildDatePath = u"/files/fdate.php"_s;
 
-std::optional<hvx::StoreKey> settingsKey()
+bool settingsStored()
 {
-    return KeyStore::currentUser().openKey(SettingsStore::KeyPath.toString(), false);
+    return SettingsFile::user().groupExists(SettingsStore::Group);
+}
+
+std::optional<qint32> storedInteger(const QString& name)
+{
+    return SettingsFile::user().readInteger(SettingsStore::Group, name);
+}
+
+std::optional<QString> storedString(const QString& name)
+{
+    return SettingsFile::user().readString(SettingsStore::Group, name);
 }
 
 } // namespace
@@ -124,7 +134,7 @@ std::unique_ptr<hvx::MainWindow> ShellWindowTest::startWindow()
 
 void ShellWindowTest::firstRunTakesDefaultsAndStartPage()
 {
-    QVERIFY(!settingsKey());
+    QVERIFY(!settingsStored());
     m_window = startWindow();
 
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Luna"_s);
@@ -132,7 +142,7 @@ void ShellWindowTest::firstRunTakesDefaultsAndStartPage()
     QCOMPARE(m_window->capturePanel().pauseSeconds(), 3);
     QCOMPARE(controls().timerButton()->text(), u"Timer"_s);
     QVERIFY(!controls().splitButton()->isChecked());
-    QVERIFY2(!settingsKey(), "start-up stores nothing");
+    QVERIFY2(!settingsStored(), "start-up stores nothing");
 
     // The start page, from memory: the location stays blank, the address box shows the sample search.
     QCOMPARE(browser().LocationURL(), u"about:blank"_s);
@@ -158,20 +168,18 @@ void ShellWindowTest::firstRunChoicesAreStored()
             tenSeconds = entry;
     QVERIFY(tenSeconds);
     tenSeconds->trigger();
-    auto key = settingsKey();
-    QVERIFY(key);
-    QCOMPARE(key->readInteger(u"Timer"_s), 10);
-    QCOMPARE(key->readString(u"Interface"_s), u"Luna"_s);
-    QCOMPARE(key->readInteger(u"Width"_s), m_window->appearance().resultsPanelWidth());
+    QCOMPARE(storedInteger(u"Timer"_s), 10);
+    QCOMPARE(storedString(u"Interface"_s), u"Luna"_s);
+    QCOMPARE(storedInteger(u"Width"_s), m_window->appearance().resultsPanelWidth());
 }
 
 void ShellWindowTest::storedSettingsAreApplied()
 {
-    auto key = KeyStore::currentUser().openKey(SettingsStore::KeyPath.toString(), true);
-    key->writeString(u"Interface"_s, u"cyan night"_s);
-    key->writeInteger(u"Width"_s, 500);
-    key->writeInteger(u"Timer"_s, 300);
-    key->writeInteger(u"SplitScreen"_s, 1);
+    SettingsFile file = SettingsFile::user();
+    file.writeString(SettingsStore::Group, u"Interface"_s, u"cyan night"_s);
+    file.writeInteger(SettingsStore::Group, u"Width"_s, 500);
+    file.writeInteger(SettingsStore::Group, u"Timer"_s, 300);
+    file.writeInteger(SettingsStore::Group, u"SplitScreen"_s, 1);
     m_window = startWindow();
 
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Cyan Night"_s);
@@ -184,11 +192,11 @@ void ShellWindowTest::storedSettingsAreApplied()
     QCOMPARE(controls().splitButton()->text(), u"50%"_s);
 
     // The platform's own look, and a name that is no style.
-    key->writeString(u"Interface"_s, u"Windows"_s);
+    file.writeString(SettingsStore::Group, u"Interface"_s, u"Windows"_s);
     m_window->ReadInterfaceAndWidth();
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Windows"_s);
     QVERIFY(!qApp->styleSheet().contains(u"color"_s));
-    key->writeString(u"Interface"_s, u"Tartan"_s);
+    file.writeString(SettingsStore::Group, u"Interface"_s, u"Tartan"_s);
     m_window->ReadInterfaceAndWidth();
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Luna"_s);
 }
@@ -224,7 +232,7 @@ void ShellWindowTest::styleList()
     // Choosing an entry makes it the active style and stores it.
     menu->actions().at(2)->trigger();
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Cyan Dusk"_s);
-    QCOMPARE(settingsKey()->readString(u"Interface"_s), u"Cyan Dusk"_s);
+    QCOMPARE(storedString(u"Interface"_s), u"Cyan Dusk"_s);
     emit menu->aboutToShow();
     QCOMPARE(menu->actions().size(), 11);
     QVERIFY(menu->actions().at(2)->isChecked());
@@ -245,7 +253,7 @@ void ShellWindowTest::splitButtonAndResize()
     QCOMPARE(split->text(), u"75%"_s);
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 400);
     QTRY_COMPARE(controls().resultsTabs()->width(), 400);
-    QCOMPARE(settingsKey()->readInteger(u"Width"_s), 400);
+    QCOMPARE(storedInteger(u"Width"_s), 400);
 
     split->click();
     QVERIFY(!split->isChecked());
@@ -334,7 +342,7 @@ void ShellWindowTest::closeStoresTheSplitState()
     m_window = startWindow();
     controls().splitButton()->setChecked(true);
     QVERIFY(m_window->close());
-    QCOMPARE(settingsKey()->readInteger(u"SplitScreen"_s), 1);
+    QCOMPARE(storedInteger(u"SplitScreen"_s), 1);
 }
 
 void ShellWindowTest::unknownStartStyle()

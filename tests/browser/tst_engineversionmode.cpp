@@ -1,9 +1,10 @@
 // The engine version mode written at start-up: the two messages and the value for each version text,
-// and a start that finds the value already there.
+// and a start that finds the value already there, also one an older version left.
 
 #include <browser/EngineVersionMode.h>
 #include <platform/Dialogs.h>
-#include <platform/KeyStore.h>
+#include <platform/SettingsFile.h>
+#include <platform/SettingsImport.h>
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+#include <support/TestFiles.h>
 
 #include <memory>
 
@@ -29,9 +32,18 @@ QStringList messageTexts(const hvx::DialogAnswerer& answerer)
     return texts;
 }
 
-std::optional<hvx::StoreKey> storedKey()
+constexpr QStringView Group = hvx::SettingsFile::EngineVersionModeGroup;
+
+void writeFile(const QString& path, const QByteArray& bytes)
 {
-    return hvx::KeyStore::currentUser().openKey(hvx::EngineVersionModeKey, false);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+std::optional<qint32> storedMode()
+{
+    return hvx::SettingsFile::user().readInteger(Group, ValueName);
 }
 
 } // namespace
@@ -59,7 +71,7 @@ void EngineVersionModeTest::init()
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_config->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
-    QCOMPARE(hvx::KeyStore::folder(), m_config->filePath(u"harvexa"_s));
+    QCOMPARE(hvx::SettingsFile::folder(), m_config->filePath(u"harvexa"_s));
 }
 
 void EngineVersionModeTest::cleanup()
@@ -99,15 +111,13 @@ void EngineVersionModeTest::firstStartShowsVersionAndWritesMode()
     QCOMPARE(messageTexts(answerer), (QStringList{version, major}));
     for (const hvx::MessageRequest& message : answerer.messages())
         QCOMPARE(message.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    const auto key = storedKey();
-    QVERIFY(key.has_value());
-    QCOMPARE(key->readInteger(ValueName), std::optional<qint32>(written));
+    QCOMPARE(storedMode(), std::optional<qint32>(written));
 
     // The next start finds the value: no messages, nothing changed.
     hvx::ScopedDialogAnswerer secondStart;
     hvx::RegisterEngineVersionMode(nullptr, [] { return u"11.0"_s; });
     QVERIFY(secondStart.messages().isEmpty());
-    QCOMPARE(storedKey()->readInteger(ValueName), std::optional<qint32>(written));
+    QCOMPARE(storedMode(), std::optional<qint32>(written));
 }
 
 void EngineVersionModeTest::engineReportsItsOwnVersion()
@@ -119,36 +129,39 @@ void EngineVersionModeTest::engineReportsItsOwnVersion()
     hvx::RegisterEngineVersionMode();
 
     QCOMPARE(messageTexts(answerer), (QStringList{engineVersion, engineVersion.section(u'.', 0, 0)}));
-    QVERIFY(storedKey()->readInteger(ValueName).has_value());
+    QVERIFY(storedMode().has_value());
 }
 
 void EngineVersionModeTest::existingValueIsLeftAlone_data()
 {
-    QTest::addColumn<bool>("asText");
-    QTest::addColumn<qint32>("number");
+    QTest::addColumn<QByteArray>("value"); // the executable's value as the file holds it
+    QTest::addColumn<bool>("olderVersion"); // a number left in an older version's JSON document instead
 
-    QTest::newRow("a mode of the table") << false << 11000;
-    QTest::newRow("any number") << false << 1234;
-    QTest::newRow("zero") << false << 0;
-    QTest::newRow("a text value") << true << 0;
+    QTest::newRow("a mode of the table") << "11000"_ba << false;
+    QTest::newRow("any number") << "1234"_ba << false;
+    QTest::newRow("zero") << "0"_ba << false;
+    QTest::newRow("text, not a number") << "eleven"_ba << false;
+    QTest::newRow("empty") << ""_ba << false;
+    QTest::newRow("left by an older version") << "9000"_ba << true;
 }
 
 void EngineVersionModeTest::existingValueIsLeftAlone()
 {
-    QFETCH(bool, asText);
-    QFETCH(qint32, number);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, olderVersion);
 
-    auto key = hvx::KeyStore::currentUser().openKey(hvx::EngineVersionModeKey, true);
-    if (asText)
-        key->writeString(ValueName, u"11000"_s);
-    else
-        key->writeInteger(ValueName, number);
+    QVERIFY(QDir(m_config->path()).mkdir(u"harvexa"_s));
+    const QString iniPath = hvx::SettingsFile::folder() + u"/harvexa.ini"_s;
+    const QByteArray name = ValueName.toUtf8();
     // Another executable's value does not count.
-    key->writeInteger(u"other-program"_s, 9000);
-    QFile store(hvx::KeyStore::currentUser().filePath());
-    QVERIFY(store.open(QIODevice::ReadOnly));
-    const QByteArray before = store.readAll();
-    store.close();
+    if (olderVersion)
+        writeFile(hvx::SettingsFile::folder() + u'/' + hvx::OlderSettingsFileName,
+                  R"({"keys": {"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\)"
+                  R"(FEATURE_BROWSER_EMULATION": {"other-program": {"type": "dword", "data": 11000}, ")" +
+                      name + R"(": {"type": "dword", "data": )" + value + "}}}}");
+    else
+        writeFile(iniPath, "[EngineVersionMode]\nother-program=9000\n" + name + "=" + value + "\n");
+    const QByteArray before = hvx::test::ReadFileBytes(iniPath);
 
     bool versionRead = false;
     hvx::ScopedDialogAnswerer answerer;
@@ -159,20 +172,22 @@ void EngineVersionModeTest::existingValueIsLeftAlone()
 
     QVERIFY(!versionRead);
     QVERIFY(answerer.messages().isEmpty());
-    QVERIFY(store.open(QIODevice::ReadOnly));
-    QCOMPARE(store.readAll(), before);
+    if (olderVersion)
+        QCOMPARE(storedMode(), std::optional<qint32>(value.toInt()));
+    else
+        QCOMPARE(hvx::test::ReadFileBytes(iniPath), before);
 }
 
 void EngineVersionModeTest::storeFailurePropagates()
 {
-    // Run as root no folder is read-only: a file where the store's folder belongs blocks it.
+    // Run as root no folder is read-only: a file where the settings folder belongs blocks it.
     QFile blocker(m_config->filePath(u"harvexa"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
     bool versionRead = false;
     hvx::ScopedDialogAnswerer answerer;
-    QVERIFY_THROWS_EXCEPTION(hvx::KeyStoreError, hvx::RegisterEngineVersionMode(nullptr, [&versionRead] {
+    QVERIFY_THROWS_EXCEPTION(hvx::SettingsError, hvx::RegisterEngineVersionMode(nullptr, [&versionRead] {
                                  versionRead = true;
                                  return u"11.0"_s;
                              }));
