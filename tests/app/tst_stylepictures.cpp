@@ -31,13 +31,6 @@ namespace {
 // depend on it.
 const QString ReferenceFontFamily = u"DejaVu Sans"_s;
 
-QStringList sheetStyleNames()
-{
-    QStringList names = hvx::ApplicationStyles().styleNames();
-    names.removeAll(hvx::StyleEngine::SystemStyleName);
-    return names;
-}
-
 // "Smokey Quartz Kamri" -> "smokeyquartzkamri-window.png"
 QString pictureName(const QString& styleName, const QString& part)
 {
@@ -94,7 +87,8 @@ void StylePicturesTest::initTestCase()
 {
     const QString family = QFontInfo(QFont(u"Arial"_s)).family();
     if (family != ReferenceFontFamily)
-        QSKIP(qPrintable(u"Arial is drawn as "_s + family + u" here, the references as "_s + ReferenceFontFamily));
+        QSKIP(qPrintable(u"Arial is drawn as "_s + family + u" here, the references as "_s +
+                         ReferenceFontFamily));
 
     // The window reads no stored settings before its start-up sequence; this keeps it that way.
     QVERIFY(m_config.isValid());
@@ -142,7 +136,7 @@ void StylePicturesTest::looksAsItsReference_data()
 {
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("part");
-    for (const QString& style : sheetStyleNames()) {
+    for (const QString& style : hvx::SheetStyleNames()) {
         for (const QString& part : {u"window"_s, u"status"_s, u"menu"_s})
             QTest::addRow("%s: %s", qPrintable(style), qPrintable(part)) << style << part;
     }
