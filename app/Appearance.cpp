@@ -1,4 +1,5 @@
 #include <app/Appearance.h>
+#include <app/StyleTemplate.h>
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -15,9 +17,11 @@ namespace hvx {
 
 namespace {
 
+// The one list of the styles drawn by a sheet: the menu, the stored setting and the tests all take
+// their names from here.
 struct NamedSheet {
     const char16_t* name;
-    const char16_t* resource; // file name under :/styles/, without ".qss"
+    const char16_t* palette; // file name under :/styles/, without ".palette"
 };
 
 constexpr std::array<NamedSheet, 11> Sheets{{
@@ -42,6 +46,40 @@ const NamedSheet* findSheet(const QString& registeredName)
     return found == Sheets.end() ? nullptr : &*found;
 }
 
+const QString TemplatePath = u":/styles/template.qss"_s;
+
+// The text of a file compiled into the program; std::nullopt, with a warning naming the file, when
+// it cannot be read.
+std::optional<QString> readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Style resource %s cannot be read: %s", qUtf8Printable(path),
+                 qUtf8Printable(file.errorString()));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// The sheet of a style: the template filled from the style's palette. std::nullopt, with a warning
+// saying why, when either cannot be read or the two do not fit together.
+std::optional<QString> makeSheet(const NamedSheet& named)
+{
+    const QString palettePath = u":/styles/"_s + QString::fromUtf16(named.palette) + u".palette"_s;
+    const std::optional<QString> templateText = readResource(TemplatePath);
+    const std::optional<QString> paletteText = readResource(palettePath);
+    if (!templateText || !paletteText)
+        return std::nullopt;
+    QString error;
+    const std::optional<StylePalette> palette = ParseStylePalette(*paletteText, error);
+    std::optional<QString> sheet = palette ? FillStyleTemplate(*templateText, *palette, error) : std::nullopt;
+    if (!sheet)
+        qWarning("Style sheet of %s cannot be made from %s: %s",
+                 qUtf8Printable(QString::fromUtf16(named.name)), qUtf8Printable(palettePath),
+                 qUtf8Printable(error));
+    return sheet;
+}
+
 } // namespace
 
 const QString StyleEngine::SystemStyleName = u"Windows"_s;
@@ -52,6 +90,14 @@ const QString PlatformLookSheet = u"QWidget { font-style: normal; }"_s;
 
 StyleEngine::StyleEngine(QApplication& app) : m_app(app) {}
 
+QStringList SheetStyleNames()
+{
+    QStringList names;
+    for (const NamedSheet& sheet : Sheets)
+        names.append(QString::fromUtf16(sheet.name));
+    return names;
+}
+
 StyleEngine& ApplicationStyles()
 {
     // Lives until the process ends; it never touches the application after that has gone.
@@ -61,10 +107,7 @@ StyleEngine& ApplicationStyles()
 
 QStringList StyleEngine::styleNames() const
 {
-    QStringList names{SystemStyleName};
-    for (const NamedSheet& sheet : Sheets)
-        names.append(QString::fromUtf16(sheet.name));
-    return names;
+    return QStringList{SystemStyleName} + SheetStyleNames();
 }
 
 const QString* StyleEngine::sheet(const QString& registeredName)
@@ -74,19 +117,10 @@ const QString* StyleEngine::sheet(const QString& registeredName)
     const NamedSheet* named = findSheet(registeredName);
     if (!named)
         return nullptr;
-    QFile file(u":/styles/"_s + QString::fromUtf16(named->resource) + u".qss"_s);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Style sheet %s cannot be read: %s", qUtf8Printable(file.fileName()),
-                 qUtf8Printable(file.errorString()));
+    std::optional<QString> text = makeSheet(*named);
+    if (!text)
         return nullptr;
-    }
-    const QString text = QString::fromUtf8(file.readAll());
-    if (text.trimmed().isEmpty()) {
-        // An empty sheet would quietly show the platform look under another style's name.
-        qWarning("Style sheet %s is empty", qUtf8Printable(file.fileName()));
-        return nullptr;
-    }
-    return &*m_sheets.insert(registeredName, text);
+    return &*m_sheets.insert(registeredName, *std::move(text));
 }
 
 bool StyleEngine::setStyle(const QString& name)

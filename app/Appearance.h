@@ -2,9 +2,10 @@
 
 // The named looks of Harvexa's user interface and the "Appearance" menu that offers them.
 //
-// Eleven looks are style sheets of our own (resources/styles/*.qss, compiled into the program); the
-// twelfth, "Windows", is the platform's own look with no sheet at all. Exactly one is active at a time
-// and it applies to the whole application, the status window and message boxes included:
+// Eleven looks are style sheets of our own, each made from the one sheet template and the style's
+// palette (StyleTemplate.h; resources/styles, compiled into the program); the twelfth, "Windows", is
+// the platform's own look with no sheet at all. Exactly one is active at a time and it applies to the
+// whole application, the status window and message boxes included:
 //
 //     StyleEngine styles(app);
 //     if (!styles.setStyle(u"Amethyst Kamri"_s))
@@ -36,31 +37,34 @@ public:
     StyleEngine(const StyleEngine&) = delete;
     StyleEngine& operator=(const StyleEngine&) = delete;
 
-    // "Windows" first, then the eleven sheets in this order:
-    // "Amethyst Kamri", "Aqua Light Slate", "Cyan Dusk", "Cyan Night", "Emerald Light Slate",
-    // "Iceberg Classico", "Lavender Classico", "Light", "Luna", "Smokey Quartz Kamri", "Turquoise Gray".
+    // "Windows" first, then SheetStyleNames().
     QStringList styleNames() const;
 
     // Makes the style of that name the active one, the name found without regard to case ("cyan
     // night" is "Cyan Night"). Applies its sheet to the whole application; "Windows" gives the
     // platform's look (no sheet before any other style was set, else a sheet without visible rules:
     // Qt 6.4 mishandles a sheet removed while widgets come and go). Returns false and changes nothing for an
-    // empty or unknown name, and for a sheet that cannot be read from the program's resources (a warning
-    // names the resource). A sheet is read once and kept, so switching back and forth costs only the
-    // restyling of the widgets.
+    // empty or unknown name, and for a sheet that cannot be made from the program's resources (a warning
+    // names the palette and says why). A sheet is made once and kept, so switching back and forth costs
+    // only the restyling of the widgets.
     bool setStyle(const QString& name);
 
     // The active style, spelled as registered ("Cyan Night", never "cyan night").
     QString activeStyleName() const { return m_active; }
 
 private:
-    // The sheet of a registered style, read at its first use; nullptr when it cannot be read.
+    // The sheet of a registered style, made at its first use; nullptr when it cannot be made.
     const QString* sheet(const QString& registeredName);
 
     QApplication& m_app;
     QString m_active = SystemStyleName;
     QHash<QString, QString> m_sheets;
 };
+
+// The eleven styles drawn by a sheet, in the order of the one table that registers them:
+// "Amethyst Kamri", "Aqua Light Slate", "Cyan Dusk", "Cyan Night", "Emerald Light Slate",
+// "Iceberg Classico", "Lavender Classico", "Light", "Luna", "Smokey Quartz Kamri", "Turquoise Gray".
+QStringList SheetStyleNames();
 
 // The application's one style engine, made over the running QApplication at first use.
 StyleEngine& ApplicationStyles();

@@ -1,7 +1,8 @@
 // The named styles and the Appearance menu: every style sheet loads and applies without a parse
-// error, draws the window's parts in its own colours with readable text, differs from every other
-// style, is found without regard to case, and the platform look removes the sheet; the menu lists the
-// styles alphabetically, without "Windows", with exactly the active one checked.
+// error, is to the byte its reference sheet (tests/fixtures/styles: the sheet a user of that style has
+// always had), draws the window's parts in its own colours with readable text, differs from every
+// other style, is found without regard to case, and the platform look removes the sheet; the menu
+// lists the styles alphabetically, without "Windows", with exactly the active one checked.
 
 #include <app/Appearance.h>
 
@@ -40,11 +41,26 @@ using hvx::StyleEngine;
 
 namespace {
 
-const QStringList SheetStyles{
-    u"Amethyst Kamri"_s,   u"Aqua Light Slate"_s,  u"Cyan Dusk"_s, u"Cyan Night"_s, u"Emerald Light Slate"_s,
-    u"Iceberg Classico"_s, u"Lavender Classico"_s, u"Light"_s,     u"Luna"_s,       u"Smokey Quartz Kamri"_s,
-    u"Turquoise Gray"_s,
-};
+// Every list of styles below is the program's own; names() checks that list itself.
+const QStringList SheetStyles = hvx::SheetStyleNames();
+
+// The first line where `actual` and `expected` part, as "line N: ... | expected ..."; empty when
+// the texts are the same.
+QString firstDifferentLine(const QString& actual, const QString& expected)
+{
+    if (actual == expected)
+        return {};
+    const QStringList actualLines = actual.split(u'\n');
+    const QStringList expectedLines = expected.split(u'\n');
+    qsizetype line = 0;
+    while (line < actualLines.size() && line < expectedLines.size() &&
+           actualLines.at(line) == expectedLines.at(line))
+        ++line;
+    const auto at = [line](const QStringList& lines) {
+        return line < lines.size() ? u'"' + lines.at(line) + u'"' : u"(no line)"_s;
+    };
+    return u"line %1: %2 | expected %3"_s.arg(line + 1).arg(at(actualLines), at(expectedLines));
+}
 
 // The colour most pixels of `image` have: the background of a part that shows text on it.
 QRgb dominantColour(const QImage& image)
@@ -370,6 +386,8 @@ private slots:
     void names();
     void everySheetAppliesCleanly_data();
     void everySheetAppliesCleanly();
+    void sheetIsTheReferenceText_data();
+    void sheetIsTheReferenceText();
     void partsInTheStylesOwnColours_data();
     void partsInTheStylesOwnColours();
     void textIsReadable_data();
@@ -429,8 +447,22 @@ void AppearanceTest::platformLookUntilAStyleIsSet()
 
 void AppearanceTest::names()
 {
+    const QStringList sheets{
+        u"Amethyst Kamri"_s,
+        u"Aqua Light Slate"_s,
+        u"Cyan Dusk"_s,
+        u"Cyan Night"_s,
+        u"Emerald Light Slate"_s,
+        u"Iceberg Classico"_s,
+        u"Lavender Classico"_s,
+        u"Light"_s,
+        u"Luna"_s,
+        u"Smokey Quartz Kamri"_s,
+        u"Turquoise Gray"_s,
+    };
+    QCOMPARE(hvx::SheetStyleNames(), sheets);
     const StyleEngine styles(*qApp);
-    QCOMPARE(styles.styleNames(), QStringList{u"Windows"_s} + SheetStyles);
+    QCOMPARE(styles.styleNames(), QStringList{u"Windows"_s} + sheets);
 }
 
 void AppearanceTest::everySheetAppliesCleanly_data()
@@ -462,6 +494,25 @@ void AppearanceTest::everySheetAppliesCleanly()
         const QString path = match.captured(1);
         QVERIFY2(!QImage(path).isNull(), qPrintable(path));
     }
+}
+
+void AppearanceTest::sheetIsTheReferenceText_data()
+{
+    everySheetAppliesCleanly_data();
+}
+
+void AppearanceTest::sheetIsTheReferenceText()
+{
+    QFETCH(QString, name);
+    QFile reference(QStringLiteral(HVX_FIXTURES_DIR "/styles/") + QString(name).remove(u' ').toLower() +
+                    u".qss"_s);
+    QVERIFY2(reference.open(QIODevice::ReadOnly), qPrintable(reference.fileName()));
+    const QString expected = QString::fromUtf8(reference.readAll());
+
+    StyleEngine styles(*qApp);
+    QVERIFY(styles.setStyle(name));
+    const QString sheet = qApp->styleSheet();
+    QVERIFY2(sheet == expected, qPrintable(firstDifferentLine(sheet, expected)));
 }
 
 void AppearanceTest::partsInTheStylesOwnColours_data()

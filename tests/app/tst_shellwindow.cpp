@@ -208,17 +208,6 @@ void ShellWindowTest::styleList()
     QVERIFY(menu->actions().isEmpty());
 
     emit menu->aboutToShow();
-    const QStringList expected{u"Amethyst Kamri"_s,
-                               u"Aqua Light Slate"_s,
-                               u"Cyan Dusk"_s,
-                               u"Cyan Night"_s,
-                               u"Emerald Light Slate"_s,
-                               u"Iceberg Classico"_s,
-                               u"Lavender Classico"_s,
-                               u"Light"_s,
-                               u"Luna"_s,
-                               u"Smokey Quartz Kamri"_s,
-                               u"Turquoise Gray"_s};
     QStringList names;
     QStringList checked;
     for (QAction* entry : menu->actions()) {
@@ -226,7 +215,8 @@ void ShellWindowTest::styleList()
         if (entry->isChecked())
             checked.append(entry->text());
     }
-    QCOMPARE(names, expected);
+    // The program's one list of styles, in the menu's alphabetical order already.
+    QCOMPARE(names, hvx::SheetStyleNames());
     QCOMPARE(checked, QStringList{u"Luna"_s});
 
     // Choosing an entry makes it the active style and stores it.
@@ -234,7 +224,7 @@ void ShellWindowTest::styleList()
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Cyan Dusk"_s);
     QCOMPARE(storedString(u"Interface"_s), u"Cyan Dusk"_s);
     emit menu->aboutToShow();
-    QCOMPARE(menu->actions().size(), 11);
+    QCOMPARE(menu->actions().size(), hvx::SheetStyleNames().size());
     QVERIFY(menu->actions().at(2)->isChecked());
     QVERIFY(!menu->actions().at(8)->isChecked());
 }
