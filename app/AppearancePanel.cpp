@@ -3,7 +3,7 @@
 #include <app/MainWindowLayout.h>
 #include <app/StatusBar.h>
 #include <browser/ImageSwitchingBrowser.h>
-#include <web/WBFuncs.h>
+#include <emulation/SecurityZones.h>
 
 #include <QAction>
 #include <QIcon>

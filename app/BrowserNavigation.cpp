@@ -4,8 +4,8 @@
 #include <app/MainWindowLayout.h>
 #include <app/StartPage.h>
 #include <browser/ImageSwitchingBrowser.h>
-#include <platform/FloatingPoint.h>
-#include <web/WBFuncs.h>
+#include <emulation/FloatingPoint.h>
+#include <web/BrowserCommands.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -178,7 +178,7 @@ void BrowserNavigation::showTabMenu(const QPoint& position)
 
 void BrowserNavigation::beforeNavigate()
 {
-    SetFpuControlWord(0x133F);
+    SetFpuControlWord(ProgramFpuControlWord);
     m_controls.stopButton()->setEnabled(true);
 }
 

@@ -13,12 +13,12 @@
 #include <app/UpdateNotice.h>
 #include <app/StatusWindow.h>
 #include <browser/AuthenticationCache.h>
-#include <browser/EngineVersionMode.h>
+#include <emulation/EngineVersionMode.h>
 #include <browser/ImageSwitchingBrowser.h>
 #include <browser/InputFilter.h>
 #include <capture/ResultsTable.h>
 #include <platform/Dialogs.h>
-#include <platform/FloatingPoint.h>
+#include <emulation/FloatingPoint.h>
 #include <platform/Pumping.h>
 #include <platform/SettingsFile.h>
 
@@ -125,7 +125,7 @@ void MainWindow::start()
     const MainWindowLayout& c = *m_controls;
 
     RegisterEngineVersionMode(this);
-    SetFpuControlWord(0x133F);
+    SetFpuControlWord(ProgramFpuControlWord);
     m_updateNotice->RunAtStartup();
     createBrowser();
     showMaximized();
@@ -181,7 +181,7 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::afterShown()
 {
-    SetFpuControlWord(0x1332);
+    SetFpuControlWord(WindowFpuControlWord);
     m_appearance->windowResized();
 }
 

@@ -3,7 +3,7 @@
 #include <app/FixedTexts.h>
 #include <app/Sites.h>
 #include <browser/HtmlDecoding.h>
-#include <browser/uAddHTML.h>
+#include <browser/HtmlTextLoader.h>
 #include <browser/ImageSwitchingBrowser.h>
 
 #include <QFile>
@@ -67,7 +67,7 @@ bool ShowStartPage(ImageSwitchingBrowser& browser, QLineEdit* addressBox, const 
     // The page is a courtesy: whatever goes wrong, the program carries on without it.
     try {
         QPointer<QLineEdit> box(addressBox);
-        if (!AddHTML(browser, BuildStartPage(sites)))
+        if (!LoadHtmlText(browser, BuildStartPage(sites)))
             return false;
         if (box)
             box->setText(sites.sampleSearchAddress());

@@ -5,7 +5,7 @@
 #include <app/Sites.h>
 #include <app/Startup.h>
 #include <app/MainWindow.h>
-#include <platform/FloatingPoint.h>
+#include <emulation/FloatingPoint.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -172,7 +172,7 @@ int runCapture(int argc, char* argv[])
     // A message box would wait for nobody: what it would say goes to standard error.
     qputenv("HARVEXA_UNATTENDED", "1");
     hvx::PrepareWebEngine();
-    hvx::SetFpuControlWord(0x133F);
+    hvx::SetFpuControlWord(hvx::ProgramFpuControlWord);
     QApplication app(argc, argv);
     nameApplication();
 
@@ -239,7 +239,7 @@ int runWindow(int argc, char* argv[])
         return 1;
     }
     hvx::PrepareWebEngine();
-    hvx::SetFpuControlWord(0x133F);
+    hvx::SetFpuControlWord(hvx::ProgramFpuControlWord);
     QApplication app(argc, argv);
     nameApplication();
 

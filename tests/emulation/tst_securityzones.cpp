@@ -1,6 +1,6 @@
 // The zone table of addresses and the icons its records name, as the status bar uses them.
 
-#include <web/WBFuncs.h>
+#include <emulation/SecurityZones.h>
 
 #include <QApplication>
 #include <QIcon>
@@ -160,4 +160,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_wbfuncs_zones.moc"
+#include "tst_securityzones.moc"

@@ -1,7 +1,7 @@
 // The engine version mode written at start-up: the two messages and the value for each version text,
 // and a start that finds the value already there, also one an older version left.
 
-#include <browser/EngineVersionMode.h>
+#include <emulation/EngineVersionMode.h>
 #include <platform/Dialogs.h>
 #include <platform/SettingsFile.h>
 #include <platform/SettingsImport.h>

@@ -2,7 +2,7 @@
 // characters that arrive, and what happens when the browser goes away or the blank page never comes.
 
 #include <browser/HtmlEngine.h>
-#include <browser/uAddHTML.h>
+#include <browser/HtmlTextLoader.h>
 #include <browser/ImageSwitchingBrowser.h>
 
 #include <QApplication>
@@ -17,7 +17,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using hvx::AddHTML;
+using hvx::LoadHtmlText;
 using hvx::EngineError;
 using hvx::ImageSwitchingBrowser;
 using hvx::test::evaluateInPage;
@@ -29,7 +29,7 @@ const QString SiteDir = QStringLiteral(HVX_FIXTURES_DIR "/site");
 
 } // namespace
 
-class AddHtmlTest : public QObject {
+class HtmlTextLoaderTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -53,19 +53,19 @@ private:
     std::unique_ptr<ImageSwitchingBrowser> m_browser;
 };
 
-void AddHtmlTest::init()
+void HtmlTextLoaderTest::init()
 {
     m_browser = std::make_unique<ImageSwitchingBrowser>();
     m_browser->resize(800, 600);
     m_browser->show();
 }
 
-void AddHtmlTest::cleanup()
+void HtmlTextLoaderTest::cleanup()
 {
     m_browser.reset();
 }
 
-void AddHtmlTest::bytesForText_data()
+void HtmlTextLoaderTest::bytesForText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
@@ -87,15 +87,15 @@ void AddHtmlTest::bytesForText_data()
                                                                  "b\xef\xbf\xbd\r\n");
 }
 
-void AddHtmlTest::bytesForText()
+void HtmlTextLoaderTest::bytesForText()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(hvx::HTMLTextBytes(text), bytes);
+    QCOMPARE(hvx::HtmlTextBytes(text), bytes);
 }
 
-void AddHtmlTest::pageScriptsAndHandlersRun()
+void HtmlTextLoaderTest::pageScriptsAndHandlersRun()
 {
     const QString html = uR"(<!DOCTYPE html>
 <html><head><title>From memory</title>
@@ -103,7 +103,7 @@ void AddHtmlTest::pageScriptsAndHandlersRun()
 <body><p id="shown">Shown from memory</p>
 <button id="press" onclick="document.getElementById('shown').textContent = 'Pressed'">Press</button>
 </body></html>)"_s;
-    QVERIFY(AddHTML(*m_browser, html));
+    QVERIFY(LoadHtmlText(*m_browser, html));
 
     QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
     QCOMPARE(bodyText(), u"Shown from memory\n\nPress"_s);
@@ -124,7 +124,7 @@ void AddHtmlTest::pageScriptsAndHandlersRun()
     QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
 }
 
-void AddHtmlTest::charactersArrive_data()
+void HtmlTextLoaderTest::charactersArrive_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -136,28 +136,28 @@ void AddHtmlTest::charactersArrive_data()
     QTest::newRow("no-break space") << u"a\u00A0b"_s << u"a\u00A0b"_s;
 }
 
-void AddHtmlTest::charactersArrive()
+void HtmlTextLoaderTest::charactersArrive()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
 
-    QVERIFY(AddHTML(*m_browser, u"<html><body><p id=\"t\">"_s + text + u"</p></body></html>"_s));
+    QVERIFY(LoadHtmlText(*m_browser, u"<html><body><p id=\"t\">"_s + text + u"</p></body></html>"_s));
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.getElementById('t').textContent"_s).toString(),
              shown);
 }
 
-void AddHtmlTest::emptyTextGivesEmptyPage()
+void HtmlTextLoaderTest::emptyTextGivesEmptyPage()
 {
-    QVERIFY(AddHTML(*m_browser, u"<p>Something first</p>"_s));
+    QVERIFY(LoadHtmlText(*m_browser, u"<p>Something first</p>"_s));
     QCOMPARE(bodyText(), u"Something first"_s);
 
-    QVERIFY(AddHTML(*m_browser, QString()));
+    QVERIFY(LoadHtmlText(*m_browser, QString()));
     QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.documentElement.outerHTML"_s).toString(),
              u"<html><head></head><body></body></html>"_s);
 }
 
-void AddHtmlTest::replacesLoopbackPage()
+void HtmlTextLoaderTest::replacesLoopbackPage()
 {
     hvx::test::FixtureServer server(SiteDir);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
@@ -167,7 +167,7 @@ void AddHtmlTest::replacesLoopbackPage()
     QCOMPARE(m_browser->title(), u"First page"_s);
 
     QVERIFY(
-        AddHTML(*m_browser, u"<html><head><title>Start</title></head><body><p>Replaced</p></body></html>"_s));
+        LoadHtmlText(*m_browser, u"<html><head><title>Start</title></head><body><p>Replaced</p></body></html>"_s));
 
     QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
     QCOMPARE(bodyText(), u"Replaced"_s);
@@ -177,15 +177,15 @@ void AddHtmlTest::replacesLoopbackPage()
     QCOMPARE(server.requestCount(u"/page1.html"_s), 1);
 }
 
-void AddHtmlTest::replacesPageItLoadedBefore()
+void HtmlTextLoaderTest::replacesPageItLoadedBefore()
 {
     // The page shown is already a complete "about:blank" document: the loader must wait for the
     // blank page its own navigation brings, not write into the old one that is about to go.
-    QVERIFY(AddHTML(*m_browser, u"<p>First text</p>"_s));
+    QVERIFY(LoadHtmlText(*m_browser, u"<p>First text</p>"_s));
     QSignalSpy started(m_browser->page(), &QWebEnginePage::loadStarted);
     QSignalSpy finished(m_browser->page(), &QWebEnginePage::loadFinished);
 
-    QVERIFY(AddHTML(*m_browser, u"<p>Second text</p>"_s));
+    QVERIFY(LoadHtmlText(*m_browser, u"<p>Second text</p>"_s));
 
     QCOMPARE(bodyText(), u"Second text"_s);
     QVERIFY(started.count() >= 1);
@@ -194,24 +194,24 @@ void AddHtmlTest::replacesPageItLoadedBefore()
     QCOMPARE(bodyText(), u"Second text"_s);
 }
 
-void AddHtmlTest::browserDestroyedWhileWaiting()
+void HtmlTextLoaderTest::browserDestroyedWhileWaiting()
 {
-    QVERIFY(AddHTML(*m_browser, u"<p>First text</p>"_s));
+    QVERIFY(LoadHtmlText(*m_browser, u"<p>First text</p>"_s));
     // The user closes the window while the loader waits for the blank page.
     ImageSwitchingBrowser* browser = m_browser.get();
     QObject::connect(browser->page(), &QWebEnginePage::loadStarted, browser,
                      [this] { QTimer::singleShot(0, this, [this] { m_browser.reset(); }); });
 
-    QVERIFY_THROWS_EXCEPTION(EngineError, AddHTML(*browser, u"<p>Never shown</p>"_s));
+    QVERIFY_THROWS_EXCEPTION(EngineError, LoadHtmlText(*browser, u"<p>Never shown</p>"_s));
     QVERIFY(!m_browser);
 }
 
-void AddHtmlTest::blankPageNotReadyInTime()
+void HtmlTextLoaderTest::blankPageNotReadyInTime()
 {
-    QVERIFY(AddHTML(*m_browser, u"<p>Shown before</p>"_s));
+    QVERIFY(LoadHtmlText(*m_browser, u"<p>Shown before</p>"_s));
 
     // No blank page is ready one millisecond after it was asked for.
-    QVERIFY_THROWS_EXCEPTION(EngineError, AddHTML(*m_browser, u"<p>Never shown</p>"_s, 1));
+    QVERIFY_THROWS_EXCEPTION(EngineError, LoadHtmlText(*m_browser, u"<p>Never shown</p>"_s, 1));
 
     // The text did not go into whatever page was there: the browser ends on the empty blank page.
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -224,8 +224,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    AddHtmlTest test;
+    HtmlTextLoaderTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_addhtml.moc"
+#include "tst_htmltextloader.moc"

@@ -1,10 +1,10 @@
 // The browser commands of the main window against pages from the tests' own loopback server: what
 // they do without a document, the body styles they write, refresh as the server sees it, history,
-// stop and focus. The zone table is tested in tst_wbfuncs_zones.
+// stop and focus. The zone table is tested in tst_securityzones.
 
 #include <browser/HtmlEngine.h>
 #include <browser/ImageSwitchingBrowser.h>
-#include <web/WBFuncs.h>
+#include <web/BrowserCommands.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -346,4 +346,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_wbfuncs.moc"
+#include "tst_browsercommands.moc"

@@ -1,4 +1,4 @@
-#include "uAddHTML.h"
+#include "HtmlTextLoader.h"
 
 #include <browser/HtmlEngine.h>
 #include <browser/JavaScriptCall.h>
@@ -55,7 +55,7 @@ int remainingMs(const QDeadlineTimer& deadline)
 
 } // namespace
 
-QByteArray HTMLTextBytes(const QString& text)
+QByteArray HtmlTextBytes(const QString& text)
 {
     const QString clean = withLoneSurrogatesReplaced(text);
     const QStringView rest(clean);
@@ -76,7 +76,7 @@ QByteArray HTMLTextBytes(const QString& text)
     return bytes;
 }
 
-bool AddHTML(ImageSwitchingBrowser& browser, const QString& text, int readyTimeoutMs)
+bool LoadHtmlText(ImageSwitchingBrowser& browser, const QString& text, int readyTimeoutMs)
 {
     QPointer<ImageSwitchingBrowser> guard(&browser);
 
@@ -116,7 +116,7 @@ bool AddHTML(ImageSwitchingBrowser& browser, const QString& text, int readyTimeo
     // The page's text goes in as a string: the system code page is UTF-8, so decoding the bytes again
     // gives the characters the bytes hold. A leading U+FEFF goes, as it would from a byte stream
     // whose parser takes it for a byte-order mark.
-    CallPageHelper(guard->page(), u"writeDocument"_s, QJsonArray{QString::fromUtf8(HTMLTextBytes(text))});
+    CallPageHelper(guard->page(), u"writeDocument"_s, QJsonArray{QString::fromUtf8(HtmlTextBytes(text))});
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The floating-point control word: precision and rounding are applied, exceptions never unmasked.
 
-#include <platform/FloatingPoint.h>
+#include <emulation/FloatingPoint.h>
 
 #include <QTest>
 
