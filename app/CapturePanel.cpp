@@ -1,9 +1,10 @@
 #include "CapturePanel.h"
 
 #include <app/ImageLists.h>
+#include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
-#include <app/MainWindow.h>
+#include <app/SettingsStore.h>
 #include <app/StatusWindow.h>
 #include <browser/AuthenticationCache.h>
 #include <browser/BrowserListingPageReader.h>
@@ -66,7 +67,7 @@ void CapturePanel::connectControls()
     for (QAction* entry : c.pauseEntries())
         connect(entry, &QAction::triggered, this, [this, entry] { choosePause(entry); });
     // Stored when the user flips it, not when the stored value is applied.
-    connect(c.visitListingPagesAction(), &QAction::triggered, this, [this] { m_window.SetInterfaceAndWidth(); });
+    connect(c.visitListingPagesAction(), &QAction::triggered, this, [this] { m_window.settings().storeSettings(); });
     connect(c.clearCookiesAction(), &QAction::triggered, this, [this] {
         if (m_browser)
             ClearAuthenticationCache(m_browser);
@@ -222,7 +223,7 @@ void CapturePanel::choosePause(QAction* entry)
     for (QAction* other : controls.pauseEntries())
         other->setChecked(other == entry);
     controls.timerButton()->setText(u"Timer (%1\")"_s.arg(seconds));
-    m_window.SetInterfaceAndWidth();
+    m_window.settings().storeSettings();
 }
 
 void CapturePanel::offerInterruptedCaptures()

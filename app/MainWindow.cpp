@@ -10,15 +10,15 @@
 #include <app/ResultsPanel.h>
 #include <app/SettingsStore.h>
 #include <app/StartPage.h>
-#include <app/UpdateNotice.h>
 #include <app/StatusWindow.h>
+#include <app/UpdateNotice.h>
 #include <browser/AuthenticationCache.h>
-#include <emulation/EngineVersionMode.h>
 #include <browser/ImageSwitchingBrowser.h>
 #include <browser/InputFilter.h>
 #include <capture/ResultsTable.h>
-#include <platform/Dialogs.h>
+#include <emulation/EngineVersionMode.h>
 #include <emulation/FloatingPoint.h>
+#include <platform/Dialogs.h>
 #include <platform/Pumping.h>
 #include <platform/SettingsFile.h>
 
@@ -89,7 +89,7 @@ MainWindow::MainWindow(Sites sites, QWidget* parent)
     m_resultsPanel = std::make_unique<ResultsPanel>(*m_controls, this, [this] { return m_statusWindow; });
     m_capturePanel = std::make_unique<CapturePanel>(*this, *m_resultsPanel, m_sites);
     m_appearance = std::make_unique<AppearancePanel>(
-        *this, *m_controls, m_styles, [this] { return m_browser; }, [this] { SetInterfaceAndWidth(); });
+        *this, *m_controls, m_styles, [this] { return m_browser; }, [this] { m_settings->storeSettings(); });
     m_settingsBinding = std::make_unique<SettingsBinding>(*this);
     m_settings = std::make_unique<SettingsStore>(SettingsFile::user(), *m_settingsBinding);
     m_updateNotice = new UpdateNotice(m_sites, this);
@@ -144,8 +144,8 @@ void MainWindow::start()
     m_resultsPanel->results().clear();
     c.resultsTabs()->setCurrentWidget(c.resultsPage());
     try {
-        RestoreSplitter();
-        ReadInterfaceAndWidth();
+        m_settings->applyStoredSplit();
+        m_settings->applyStoredSettings();
     } catch (const std::exception& error) {
         // The settings keep their defaults; start-up goes on.
         qWarning("settings not read: %s", error.what());
@@ -208,7 +208,7 @@ bool MainWindow::confirmClose()
     if (m_browser)
         m_browser->Navigate(m_sites.productAddress(u"/goodbye.html"_s));
     try {
-        SaveSplitter();
+        m_settings->storeSplit();
     } catch (const std::exception& error) {
         // Closing always succeeds; the user learns that the split state was not kept.
         ReportError(this, error);
@@ -223,32 +223,12 @@ void MainWindow::connectCommands()
     const MainWindowLayout& c = *m_controls;
     connect(c.exitAction(), &QAction::triggered, this, &QWidget::close);
     connect(c.aboutAction(), &QAction::triggered, this, &MainWindow::showAbout);
-    connect(m_resultsPanel.get(), &ResultsPanel::settingsChanged, this, &MainWindow::SetInterfaceAndWidth);
+    connect(m_resultsPanel.get(), &ResultsPanel::settingsChanged, this, [this] { m_settings->storeSettings(); });
 }
 
 ResultsTable& MainWindow::results()
 {
     return m_resultsPanel->results();
-}
-
-void MainWindow::ReadInterfaceAndWidth()
-{
-    m_settings->ReadInterfaceAndWidth();
-}
-
-void MainWindow::SetInterfaceAndWidth()
-{
-    m_settings->SetInterfaceAndWidth();
-}
-
-void MainWindow::RestoreSplitter()
-{
-    m_settings->RestoreSplitter();
-}
-
-void MainWindow::SaveSplitter()
-{
-    m_settings->SaveSplitter();
 }
 
 void MainWindow::showAbout()

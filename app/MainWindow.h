@@ -58,11 +58,8 @@ public:
     AppearancePanel& appearance() const { return *m_appearance; }
     UpdateNotice& updateNotice() const { return *m_updateNotice; }
 
-    // The stored settings (style, results panel width, pause, split state).
-    void ReadInterfaceAndWidth();
-    void SetInterfaceAndWidth();
-    void RestoreSplitter();
-    void SaveSplitter();
+    // The stored settings (style, results panel width, pause, switches, split state).
+    SettingsStore& settings() const { return *m_settings; }
 
     // The About box.
     void showAbout();

@@ -12,8 +12,8 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QPointer>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <exception>

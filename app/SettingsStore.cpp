@@ -23,7 +23,7 @@ SettingsStore::SettingsStore(SettingsFile file, SettingsTarget& target)
     : m_file(std::move(file)), m_target(target)
 {}
 
-void SettingsStore::ReadInterfaceAndWidth()
+void SettingsStore::applyStoredSettings()
 {
     const QString style = m_file.readString(Group, InterfaceValue).value_or(QString());
     if (style.isEmpty() || !m_target.setActiveStyle(style))
@@ -42,7 +42,7 @@ void SettingsStore::ReadInterfaceAndWidth()
     m_target.setVisitListingPages(switchOn(VisitListingPagesValue));
 }
 
-void SettingsStore::SetInterfaceAndWidth()
+void SettingsStore::storeSettings()
 {
     const QString group = Group.toString();
     try {
@@ -59,14 +59,14 @@ void SettingsStore::SetInterfaceAndWidth()
     }
 }
 
-void SettingsStore::RestoreSplitter()
+void SettingsStore::applyStoredSplit()
 {
     if (!m_file.groupExists(Group))
         return;
     m_target.setSplitScreenDown(switchOn(SplitScreenValue));
 }
 
-void SettingsStore::SaveSplitter()
+void SettingsStore::storeSplit()
 {
     m_file.writeInteger(Group, SplitScreenValue, m_target.splitScreenDown() ? 1 : 0);
 }

@@ -53,16 +53,16 @@ public:
     SettingsStore(SettingsFile file, SettingsTarget& target);
 
     // Applies the stored style, width, pause and switches; each missing value takes its default.
-    void ReadInterfaceAndWidth();
+    void applyStoredSettings();
     // Stores style, width, pause and switches, in one write. The file and its section are created when
     // missing, so that a choice made on the first run is kept; a file that cannot be written drops the
     // change without a word to the user (the log keeps it).
-    void SetInterfaceAndWidth();
+    void storeSettings();
     // Applies the stored split state to the button, when the section exists.
-    void RestoreSplitter();
+    void applyStoredSplit();
     // Stores the split state, creating the file and its section when missing. Throws SettingsError when
     // the file cannot be written.
-    void SaveSplitter();
+    void storeSplit();
 
 private:
     // A switch is on when its value is a number other than 0.

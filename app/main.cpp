@@ -2,9 +2,9 @@
 #include <app/CaptureCommand.h>
 #include <app/ErrorReport.h>
 #include <app/ExtractCommand.h>
+#include <app/MainWindow.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
-#include <app/MainWindow.h>
 #include <emulation/FloatingPoint.h>
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 //
 //     bench_results            (runs offscreen unless a platform is chosen)
 
+#include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
-#include <app/MainWindow.h>
 #include <capture/Export.h>
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>

@@ -8,9 +8,9 @@
 //     bench_startup [RUNS [PRODUCT_SITE]]
 
 #include <app/Appearance.h>
+#include <app/MainWindow.h>
 #include <app/Sites.h>
 #include <app/Startup.h>
-#include <app/MainWindow.h>
 #include <platform/Dialogs.h>
 
 #include <QApplication>

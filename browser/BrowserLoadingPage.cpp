@@ -1,8 +1,8 @@
 #include "BrowserLoadingPage.h"
 
 #include <browser/HtmlEngine.h>
-#include <browser/JavaScriptCall.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/JavaScriptCall.h>
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>

@@ -1,8 +1,8 @@
 #include "HtmlTextLoader.h"
 
 #include <browser/HtmlEngine.h>
-#include <browser/JavaScriptCall.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/JavaScriptCall.h>
 #include <platform/Pumping.h>
 
 #include <QDeadlineTimer>

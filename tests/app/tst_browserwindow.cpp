@@ -3,9 +3,9 @@
 // server that stands in for both the directory and the product site.
 
 #include <app/FixedTexts.h>
+#include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
-#include <app/MainWindow.h>
 #include <app/StatusWindow.h>
 #include <browser/ImageSwitchingBrowser.h>
 #include <platform/Dialogs.h>

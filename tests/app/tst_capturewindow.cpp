@@ -9,12 +9,12 @@
 
 #include <app/CapturePanel.h>
 #include <app/ImageLists.h>
+#include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
-#include <app/MainWindow.h>
 #include <app/StatusWindow.h>
-#include <browser/StaticHtmlEngine.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/StaticHtmlEngine.h>
 #include <capture/CaptureJournal.h>
 #include <capture/PageRecords.h>
 #include <capture/ResultsTable.h>

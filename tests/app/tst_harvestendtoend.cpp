@@ -4,11 +4,11 @@
 // Real Qt WebEngine, offscreen.
 
 #include <app/CapturePanel.h>
+#include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
-#include <app/MainWindow.h>
-#include <browser/StaticHtmlEngine.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/StaticHtmlEngine.h>
 #include <capture/GridModel.h>
 #include <capture/PageRecords.h>
 #include <capture/ResultsTable.h>
@@ -24,8 +24,8 @@
 #include <QListView>
 #include <QLocale>
 #include <QSet>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>

@@ -3,9 +3,9 @@
 // the address bar, the splitter and the status bar.
 
 #include <app/ImageLists.h>
+#include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
 #include <app/StatusBar.h>
-#include <app/MainWindow.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,8 +23,8 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>

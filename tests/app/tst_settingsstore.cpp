@@ -97,8 +97,8 @@ void SettingsStoreTest::firstRunTakesEveryDefault()
 {
     RecordingTarget target;
     SettingsStore settings(SettingsFile(filePath()), target);
-    settings.RestoreSplitter();
-    settings.ReadInterfaceAndWidth();
+    settings.applyStoredSplit();
+    settings.applyStoredSettings();
 
     QCOMPARE(target.activeStyle, u"Luna"_s); // replaces the style the program started with
     QCOMPARE(target.width, 1024);
@@ -163,8 +163,8 @@ void SettingsStoreTest::storedValuesAreApplied()
     RecordingTarget target;
     target.splitDown = !splitDown; // the section exists, so the stored state replaces the button's
     SettingsStore settings(SettingsFile(filePath()), target);
-    settings.RestoreSplitter();
-    settings.ReadInterfaceAndWidth();
+    settings.applyStoredSplit();
+    settings.applyStoredSettings();
 
     QCOMPARE(target.activeStyle, style);
     QCOMPARE(target.width, width);
@@ -180,7 +180,7 @@ void SettingsStoreTest::firstRunChoiceIsKept()
     target.activeStyle = u"Light"_s;
     target.width = 400;
     target.seconds = 30;
-    SettingsStore(SettingsFile(filePath()), target).SetInterfaceAndWidth();
+    SettingsStore(SettingsFile(filePath()), target).storeSettings();
 
     const SettingsFile file = fromDisk();
     QCOMPARE(file.readString(SettingsStore::Group, u"Interface"_s), u"Light"_s);
@@ -195,7 +195,7 @@ void SettingsStoreTest::closeStoresTheSplitStateOnly()
     for (const bool down : {true, false}) {
         RecordingTarget target;
         target.splitDown = down;
-        SettingsStore(SettingsFile(filePath()), target).SaveSplitter();
+        SettingsStore(SettingsFile(filePath()), target).storeSplit();
 
         const SettingsFile file = fromDisk();
         QCOMPARE(file.readInteger(SettingsStore::Group, u"SplitScreen"_s), down ? 1 : 0);
@@ -213,13 +213,13 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     first.columnNames = true;
     first.listingPages = true;
     SettingsStore firstRun(SettingsFile(filePath()), first);
-    firstRun.SetInterfaceAndWidth();
-    firstRun.SaveSplitter();
+    firstRun.storeSettings();
+    firstRun.storeSplit();
 
     RecordingTarget second;
     SettingsStore secondRun(fromDisk(), second);
-    secondRun.RestoreSplitter();
-    secondRun.ReadInterfaceAndWidth();
+    secondRun.applyStoredSplit();
+    secondRun.applyStoredSettings();
     QCOMPARE(second.activeStyle, u"Cyan Night"_s);
     QCOMPARE(second.width, 777);
     QCOMPARE(second.seconds, quint8(5));
@@ -239,10 +239,10 @@ void SettingsStoreTest::unwritableStore()
     SettingsStore settings(SettingsFile(m_dir->filePath(u"harvexa/harvexa.ini"_s)), target);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"settings not stored"_s));
-    settings.SetInterfaceAndWidth(); // dropped, with a line in the log
-    QVERIFY_THROWS_EXCEPTION(hvx::SettingsError, settings.SaveSplitter());
+    settings.storeSettings(); // dropped, with a line in the log
+    QVERIFY_THROWS_EXCEPTION(hvx::SettingsError, settings.storeSplit());
     // Reading still works, on the defaults.
-    settings.ReadInterfaceAndWidth();
+    settings.applyStoredSettings();
     QCOMPARE(target.activeStyle, u"Luna"_s);
 }
 
@@ -269,8 +269,8 @@ void SettingsStoreTest::olderVersionsSettingsAreApplied()
 
     RecordingTarget target;
     SettingsStore settings(SettingsFile::user(), target);
-    settings.RestoreSplitter();
-    settings.ReadInterfaceAndWidth();
+    settings.applyStoredSplit();
+    settings.applyStoredSettings();
 
     QCOMPARE(target.activeStyle, u"Light"_s);
     QCOMPARE(target.width, 640);

@@ -8,11 +8,11 @@
 #include <app/AppearancePanel.h>
 #include <app/CapturePanel.h>
 #include <app/FixedTexts.h>
+#include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
 #include <app/SettingsStore.h>
 #include <app/Startup.h>
 #include <app/StatusBar.h>
-#include <app/MainWindow.h>
 #include <app/UpdateNotice.h>
 #include <browser/ImageSwitchingBrowser.h>
 #include <capture/ResultsTable.h>
@@ -193,11 +193,11 @@ void ShellWindowTest::storedSettingsAreApplied()
 
     // The platform's own look, and a name that is no style.
     file.writeString(SettingsStore::Group, u"Interface"_s, u"Windows"_s);
-    m_window->ReadInterfaceAndWidth();
+    m_window->settings().applyStoredSettings();
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Windows"_s);
     QVERIFY(!qApp->styleSheet().contains(u"color"_s));
     file.writeString(SettingsStore::Group, u"Interface"_s, u"Tartan"_s);
-    m_window->ReadInterfaceAndWidth();
+    m_window->settings().applyStoredSettings();
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Luna"_s);
 }
 

@@ -9,8 +9,8 @@
 // is the new reference.
 
 #include <app/Appearance.h>
-#include <app/MainWindowLayout.h>
 #include <app/MainWindow.h>
+#include <app/MainWindowLayout.h>
 #include <app/StatusWindow.h>
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The input filter in a small main window: an address bar, a menu whose shortcuts compete with the page
 // for keys, the "no popup menu" box and the browser. What the page sees is read from its own listeners.
 
-#include <browser/InputFilter.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/InputFilter.h>
 
 #include <QAction>
 #include <QApplication>

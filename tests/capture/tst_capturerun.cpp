@@ -9,8 +9,8 @@
 
 #include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
-#include <browser/StaticHtmlEngine.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/StaticHtmlEngine.h>
 #include <capture/CaptureRun.h>
 #include <capture/ListingDetailsVisit.h>
 #include <capture/PageRecords.h>

@@ -4,8 +4,8 @@
 // has an e-mail address; and STOP while a listing page hangs.
 
 #include <browser/BrowserListingPageReader.h>
-#include <browser/StaticHtmlEngine.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/StaticHtmlEngine.h>
 #include <capture/ListingDetailsVisit.h>
 #include <capture/PageRecords.h>
 #include <extract/ListingText.h>
