@@ -123,7 +123,7 @@ void AppearancePanel::refreshZone()
         return;
     }
     ZoneAttributes zone;
-    GetUrlZoneAttributes(browser->LocationURL(), zone);
+    GetUrlZoneAttributes(browser->locationUrl(), zone);
     QIcon icon;
     // A zone whose icon cannot be found leaves the icon out and the name as it was.
     if (LoadIconFromResourcePath(zone.iconPath, icon))

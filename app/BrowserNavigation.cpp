@@ -83,22 +83,22 @@ void BrowserNavigation::showStartPage()
 void BrowserNavigation::toggleImages()
 {
     try {
-        m_browser.SetImageEnabled(!m_browser.ImageEnabled());
+        m_browser.setImagesEnabled(!m_browser.imagesEnabled());
     } catch (const std::exception& error) {
         ReportError(m_controls.addressEdit()->window(), error);
     }
     // Without a page nothing changed: the caption and the pressed look follow the actual state.
-    const bool imagesOn = m_browser.ImageEnabled();
+    const bool imagesOn = m_browser.imagesEnabled();
     m_controls.picturesButton()->setText(imagesOn ? u"Pix"_s : u"No Pix"_s);
     m_controls.picturesButton()->setChecked(!imagesOn);
 }
 
 void BrowserNavigation::connectBrowser()
 {
-    connect(&m_browser, &ImageSwitchingBrowser::BeforeNavigate2, this, &BrowserNavigation::beforeNavigate);
-    connect(&m_browser, &ImageSwitchingBrowser::CommandStateChange, this, &BrowserNavigation::commandStateChanged);
-    connect(&m_browser, &ImageSwitchingBrowser::NavigateComplete2, this, &BrowserNavigation::navigateComplete);
-    connect(&m_browser, &ImageSwitchingBrowser::DownloadComplete, this, &BrowserNavigation::downloadComplete);
+    connect(&m_browser, &ImageSwitchingBrowser::navigationStarting, this, &BrowserNavigation::beforeNavigate);
+    connect(&m_browser, &ImageSwitchingBrowser::commandStateChanged, this, &BrowserNavigation::commandStateChanged);
+    connect(&m_browser, &ImageSwitchingBrowser::navigationCommitted, this, &BrowserNavigation::navigateComplete);
+    connect(&m_browser, &ImageSwitchingBrowser::downloadFinished, this, &BrowserNavigation::downloadComplete);
 }
 
 void BrowserNavigation::go()
@@ -107,10 +107,10 @@ void BrowserNavigation::go()
     if (address.isEmpty())
         return;
     // Like assigning the page's own address: relative to the page shown, nothing added or encoded.
-    if (m_browser.HasDocument()) {
-        const QUrl target = QUrl(m_browser.LocationURL()).resolved(QUrl(address, QUrl::TolerantMode));
+    if (m_browser.hasDocument()) {
+        const QUrl target = QUrl(m_browser.locationUrl()).resolved(QUrl(address, QUrl::TolerantMode));
         if (target.isValid())
-            m_browser.Navigate(target.toString(QUrl::FullyEncoded));
+            m_browser.navigate(target.toString(QUrl::FullyEncoded));
     }
     try {
         FocusDocumentWindow(&m_browser);
@@ -142,23 +142,23 @@ void BrowserNavigation::refresh()
 
 void BrowserNavigation::openSampleSearch()
 {
-    m_browser.Navigate(m_sites.sampleSearchAddress());
+    m_browser.navigate(m_sites.sampleSearchAddress());
 }
 
 void BrowserNavigation::openGoToAddress()
 {
     // The entry's hint shows the same address; the address itself comes from the sites.
-    m_browser.Navigate(m_sites.sampleSearchAddress());
+    m_browser.navigate(m_sites.sampleSearchAddress());
 }
 
 void BrowserNavigation::openSupportPage()
 {
-    m_browser.Navigate(m_sites.productAddress(u"/contact.php"_s));
+    m_browser.navigate(m_sites.productAddress(u"/contact.php"_s));
 }
 
 void BrowserNavigation::openProductHomePage()
 {
-    m_browser.Navigate(m_sites.productAddress(u"/"_s));
+    m_browser.navigate(m_sites.productAddress(u"/"_s));
 }
 
 void BrowserNavigation::showTabMenu(const QPoint& position)
@@ -193,7 +193,7 @@ void BrowserNavigation::commandStateChanged(int command, bool enabled)
 void BrowserNavigation::navigateComplete()
 {
     applyPageDisplayOptions();
-    const QString location = m_browser.LocationURL();
+    const QString location = m_browser.locationUrl();
     if (location != u"about:blank")
         m_controls.addressEdit()->setText(location);
 }

@@ -197,7 +197,7 @@ void CapturePanel::runFinished(const CaptureOutcome& outcome)
         m_hideStatus->start(StoppedMessageMs);
         // Leaving the directory's page is a courtesy of the product site; the run is already over.
         if (ImageSwitchingBrowser* browser = m_window.browser())
-            browser->Navigate(m_sites.productAddress(StopNoticePath.toString()));
+            browser->navigate(m_sites.productAddress(StopNoticePath.toString()));
         break;
     case CaptureOutcome::End::Blocked:
     case CaptureOutcome::End::Failed: {

@@ -130,7 +130,7 @@ void MainWindow::start()
     createBrowser();
     showMaximized();
     c.countryLabel()->setText(texts::CountryLabel);
-    m_browser->Navigate(m_sites.productAddress(u"/welcome.html"_s));
+    m_browser->navigate(m_sites.productAddress(u"/welcome.html"_s));
     m_statusWindow = new StatusWindow(this);
     WaitPumping(500);
 
@@ -160,15 +160,15 @@ void MainWindow::createBrowser()
     m_browser->setObjectName(u"Webbrowser1"_s);
     m_controls->browserHost()->layout()->addWidget(m_browser);
     m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_browser, m_sites);
-    m_browser->SetSilent(true);
+    m_browser->setSilent(true);
     m_capturePanel->attachBrowser(*m_browser);
     AppearancePanel* appearance = m_appearance.get();
-    connect(m_browser, &ImageSwitchingBrowser::ProgressChange, appearance, &AppearancePanel::progressChanged);
-    connect(m_browser, &ImageSwitchingBrowser::TitleChange, appearance, &AppearancePanel::titleChanged);
-    connect(m_browser, &ImageSwitchingBrowser::StatusTextChange, appearance, &AppearancePanel::statusTextChanged);
+    connect(m_browser, &ImageSwitchingBrowser::progressChanged, appearance, &AppearancePanel::progressChanged);
+    connect(m_browser, &ImageSwitchingBrowser::pageTitleChanged, appearance, &AppearancePanel::titleChanged);
+    connect(m_browser, &ImageSwitchingBrowser::statusTextChanged, appearance, &AppearancePanel::statusTextChanged);
     // The zone panel follows the page: its icon and name are looked up again after each download.
-    connect(m_browser, &ImageSwitchingBrowser::DownloadComplete, appearance, &AppearancePanel::refreshZone);
-    connect(m_browser, &ImageSwitchingBrowser::NavigateComplete2, appearance, &AppearancePanel::refreshZone);
+    connect(m_browser, &ImageSwitchingBrowser::downloadFinished, appearance, &AppearancePanel::refreshZone);
+    connect(m_browser, &ImageSwitchingBrowser::navigationCommitted, appearance, &AppearancePanel::refreshZone);
     m_browser->show();
 }
 
@@ -206,7 +206,7 @@ bool MainWindow::confirmClose()
         m_capturePanel->toggleCapture();
     // The goodbye page is only asked for: closing does not wait for it to load.
     if (m_browser)
-        m_browser->Navigate(m_sites.productAddress(u"/goodbye.html"_s));
+        m_browser->navigate(m_sites.productAddress(u"/goodbye.html"_s));
     try {
         m_settings->storeSplit();
     } catch (const std::exception& error) {

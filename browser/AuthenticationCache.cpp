@@ -10,7 +10,7 @@ namespace hvx {
 
 void ClearAuthenticationCache(ImageSwitchingBrowser* browser)
 {
-    if (browser == nullptr || !browser->HasDocument())
+    if (browser == nullptr || !browser->hasDocument())
         return;
     browser->page()->profile()->cookieStore()->deleteSessionCookies();
 }

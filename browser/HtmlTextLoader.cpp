@@ -84,7 +84,7 @@ bool LoadHtmlText(ImageSwitchingBrowser& browser, const QString& text, int ready
     // already: it is stamped, so that the wait below waits for the blank page's own document. The
     // time allowed is for the blank page to become ready, so it begins once the page is asked for.
     CallPageHelper(browser.page(), u"stampDocument"_s);
-    browser.Navigate(BlankAddress);
+    browser.navigate(BlankAddress);
     const QDeadlineTimer deadline(readyTimeoutMs);
 
     QString lastProblem;
@@ -110,7 +110,7 @@ bool LoadHtmlText(ImageSwitchingBrowser& browser, const QString& text, int ready
         }
         ProcessPendingMessages();
     }
-    if (!guard || !guard->HasDocument())
+    if (!guard || !guard->hasDocument())
         return false;
 
     // The page's text goes in as a string: the system code page is UTF-8, so decoding the bytes again

@@ -33,17 +33,17 @@ protected:
     }
     void javaScriptAlert(const QUrl& origin, const QString& text) override
     {
-        if (!m_browser.Silent())
+        if (!m_browser.isSilent())
             QWebEnginePage::javaScriptAlert(origin, text);
     }
     bool javaScriptConfirm(const QUrl& origin, const QString& text) override
     {
-        return m_browser.Silent() ? false : QWebEnginePage::javaScriptConfirm(origin, text);
+        return m_browser.isSilent() ? false : QWebEnginePage::javaScriptConfirm(origin, text);
     }
     bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
                           QString* result) override
     {
-        return m_browser.Silent() ? false : QWebEnginePage::javaScriptPrompt(origin, text, value, result);
+        return m_browser.isSilent() ? false : QWebEnginePage::javaScriptPrompt(origin, text, value, result);
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
     {
@@ -67,20 +67,20 @@ ImageSwitchingBrowser::~ImageSwitchingBrowser() = default;
 
 void ImageSwitchingBrowser::connectPage()
 {
-    connect(m_page, &NoPixPage::navigationRequested, this, &ImageSwitchingBrowser::BeforeNavigate2);
+    connect(m_page, &NoPixPage::navigationRequested, this, &ImageSwitchingBrowser::navigationStarting);
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        emit NavigateComplete2(url);
+        emit navigationCommitted(url);
         reportHistoryState();
     });
     connect(m_page, &QWebEnginePage::loadProgress, this,
-            [this](int progress) { emit ProgressChange(progress, 100); });
+            [this](int progress) { emit progressChanged(progress, 100); });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         reportHistoryState();
-        emit DocumentComplete(ok);
-        emit DownloadComplete();
+        emit documentLoaded(ok);
+        emit downloadFinished();
     });
-    connect(m_page, &QWebEnginePage::linkHovered, this, &ImageSwitchingBrowser::StatusTextChange);
-    connect(m_page, &QWebEnginePage::titleChanged, this, &ImageSwitchingBrowser::TitleChange);
+    connect(m_page, &QWebEnginePage::linkHovered, this, &ImageSwitchingBrowser::statusTextChanged);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &ImageSwitchingBrowser::pageTitleChanged);
 
     // The browser never saves a file: a download is refused and the page stays as it is.
     connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this,
@@ -88,49 +88,49 @@ void ImageSwitchingBrowser::connectPage()
                 if (download->page() != m_page)
                     return;
                 download->cancel();
-                emit FileDownload(download->url());
+                emit downloadRefused(download->url());
             });
 }
 
 void ImageSwitchingBrowser::reportHistoryState()
 {
-    emit CommandStateChange(1, history()->canGoForward());
-    emit CommandStateChange(2, history()->canGoBack());
+    emit commandStateChanged(1, history()->canGoForward());
+    emit commandStateChanged(2, history()->canGoBack());
 }
 
-void ImageSwitchingBrowser::SetImageEnabled(bool value)
+void ImageSwitchingBrowser::setImagesEnabled(bool value)
 {
-    if (!HasDocument())
+    if (!hasDocument())
         return;
     m_imageEnabled = value;
-    SetSilent(true);
-    const QString address = LocationURL();
+    setSilent(true);
+    const QString address = locationUrl();
     // The engine decides on images when a page loads, so the page is loaded again under the new
     // setting, by its address alone (a page reached by a form is requested without its form data).
     m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, value);
-    Navigate(address);
+    navigate(address);
 }
 
 
-void ImageSwitchingBrowser::Navigate(const QString& address)
+void ImageSwitchingBrowser::navigate(const QString& address)
 {
     load(QUrl(address));
 }
 
-QString ImageSwitchingBrowser::LocationURL() const
+QString ImageSwitchingBrowser::locationUrl() const
 {
     const QUrl url = m_page->url();
     return url.isEmpty() ? u"about:blank"_s : url.toString(QUrl::FullyEncoded);
 }
 
-bool ImageSwitchingBrowser::HasDocument() const
+bool ImageSwitchingBrowser::hasDocument() const
 {
     return !m_page->url().isEmpty();
 }
 
 std::unique_ptr<HtmlDocument> ImageSwitchingBrowser::Document()
 {
-    if (!HasDocument())
+    if (!hasDocument())
         return nullptr;
     return WebEngineHtmlDocument::read(m_page);
 }

@@ -16,43 +16,43 @@ class NoPixPage;
 class ImageSwitchingBrowser final : public QWebEngineView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ImageSwitchingBrowser)
-    Q_PROPERTY(bool ImageEnabled READ ImageEnabled WRITE SetImageEnabled)
+    Q_PROPERTY(bool imagesEnabled READ imagesEnabled WRITE setImagesEnabled)
 
 public:
     explicit ImageSwitchingBrowser(QWidget* parent = nullptr);
     ~ImageSwitchingBrowser() override;
 
-    bool ImageEnabled() const { return m_imageEnabled; }
+    bool imagesEnabled() const { return m_imageEnabled; }
     // Switches the images of pages on or off and reloads the current page by a plain navigation to
     // its address. Without a document nothing changes.
-    void SetImageEnabled(bool value);
+    void setImagesEnabled(bool value);
 
-    bool Silent() const { return m_silent; }
+    bool isSilent() const { return m_silent; }
     // Silent: no JavaScript alert, confirm or prompt ever shows.
-    void SetSilent(bool silent) { m_silent = silent; }
+    void setSilent(bool silent) { m_silent = silent; }
 
     // Starts loading an address and returns at once.
-    void Navigate(const QString& address);
+    void navigate(const QString& address);
     // The address of the top-level page; "about:blank" for a blank page or one loaded from memory.
-    QString LocationURL() const;
+    QString locationUrl() const;
     // Whether a document has been loaded at all (false before the first navigation).
-    bool HasDocument() const;
+    bool hasDocument() const;
     // The current document, read afresh; nullptr while there is none. Throws EngineError when the
     // page cannot be read.
     std::unique_ptr<HtmlDocument> Document();
 
 signals:
-    void BeforeNavigate2(const QUrl& url);
-    void NavigateComplete2(const QUrl& url);
-    void DocumentComplete(bool ok);
-    void DownloadComplete();
+    void navigationStarting(const QUrl& url);
+    void navigationCommitted(const QUrl& url);
+    void documentLoaded(bool ok);
+    void downloadFinished();
     // Command 1: forward, command 2: back.
-    void CommandStateChange(int command, bool enabled);
+    void commandStateChanged(int command, bool enabled);
     // A file download the page asked for and that was refused.
-    void FileDownload(const QUrl& url);
-    void ProgressChange(int progress, int progressMax);
-    void StatusTextChange(const QString& text);
-    void TitleChange(const QString& title);
+    void downloadRefused(const QUrl& url);
+    void progressChanged(int progress, int progressMax);
+    void statusTextChanged(const QString& text);
+    void pageTitleChanged(const QString& title);
 
 private:
     void connectPage();

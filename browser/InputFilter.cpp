@@ -102,7 +102,7 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event)
     if (!isFilteredType(event->type()))
         return false;
     ImageSwitchingBrowser* browser = m_currentBrowser ? m_currentBrowser() : nullptr;
-    if (browser == nullptr || !browser->HasDocument())
+    if (browser == nullptr || !browser->hasDocument())
         return false;
     return filterPageEvent(watched, event, *browser);
 }

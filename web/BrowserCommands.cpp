@@ -28,7 +28,7 @@ void setBodyStyle(ImageSwitchingBrowser* browser, const QString& property, const
 
 bool BrowserHasHtmlDocument(ImageSwitchingBrowser* browser)
 {
-    return browser && browser->HasDocument();
+    return browser && browser->hasDocument();
 }
 
 void BrowserGoBack(ImageSwitchingBrowser* browser)

@@ -82,7 +82,7 @@ void BrowserWindowTest::startUpState()
 
     QVERIFY(m_window->isVisible());
     // The start page has replaced the welcome page, and its title the title of the start.
-    QCOMPARE(browser().LocationURL(), u"about:blank"_s);
+    QCOMPARE(browser().locationUrl(), u"about:blank"_s);
     QTRY_COMPARE(m_window->windowTitle(), u"Harvexa - HVX Start Page"_s);
     QCOMPARE(controls().addressEdit()->text(), sampleSearch);
     QCOMPARE(controls().goToAction()->statusTip(), sampleSearch);
@@ -100,17 +100,17 @@ void BrowserWindowTest::goAndEnterFollowAddressBar()
 {
     controls().addressEdit()->setText(pageUrl(u"/page1.html"_s));
     controls().goButton()->click();
-    QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
+    QTRY_COMPARE(browser().locationUrl(), pageUrl(u"/page1.html"_s));
 
     controls().addressEdit()->setText(pageUrl(u"/page2.html"_s));
     QTest::keyClick(controls().addressEdit(), Qt::Key_Return);
-    QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page2.html"_s));
+    QTRY_COMPARE(browser().locationUrl(), pageUrl(u"/page2.html"_s));
     QCOMPARE(controls().addressEdit()->text(), pageUrl(u"/page2.html"_s));
 
     // Typed text is resolved against the page shown, as the page's own address would be.
     controls().addressEdit()->setText(u"page1.html"_s);
     controls().goButton()->click();
-    QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
+    QTRY_COMPARE(browser().locationUrl(), pageUrl(u"/page1.html"_s));
     QTRY_COMPARE(controls().addressEdit()->text(), pageUrl(u"/page1.html"_s));
 }
 
@@ -122,7 +122,7 @@ void BrowserWindowTest::emptyAddressDoesNothing()
     controls().goButton()->click();
     QTest::qWait(300);
     QCOMPARE(m_server->requests().size(), requests);
-    QCOMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
+    QCOMPARE(browser().locationUrl(), pageUrl(u"/page1.html"_s));
 }
 
 void BrowserWindowTest::backAndForwardFollowHistory()
@@ -132,12 +132,12 @@ void BrowserWindowTest::backAndForwardFollowHistory()
     QVERIFY(!controls().forwardButton()->isEnabled());
 
     controls().backButton()->click();
-    QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page2.html"_s));
+    QTRY_COMPARE(browser().locationUrl(), pageUrl(u"/page2.html"_s));
     QTRY_VERIFY(controls().forwardButton()->isEnabled());
     QVERIFY(controls().backButton()->isEnabled());
 
     controls().forwardButton()->click();
-    QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
+    QTRY_COMPARE(browser().locationUrl(), pageUrl(u"/page1.html"_s));
     QTRY_VERIFY(!controls().forwardButton()->isEnabled());
 }
 
@@ -152,39 +152,39 @@ void BrowserWindowTest::stopAndRefresh()
 
     // Stop on a page that is slow to answer leaves the page shown.
     m_server->addRoute(u"/slow.html"_s, {200, {{"Content-Type", "text/html"}}, "<p>late</p>", 3000});
-    browser().Navigate(pageUrl(u"/slow.html"_s));
+    browser().navigate(pageUrl(u"/slow.html"_s));
     QTRY_VERIFY(controls().stopButton()->isEnabled());
     controls().stopButton()->click();
     QTRY_VERIFY(!controls().stopButton()->isEnabled());
-    QCOMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
+    QCOMPARE(browser().locationUrl(), pageUrl(u"/page1.html"_s));
 }
 
 void BrowserWindowTest::blankPageLeavesAddressBar()
 {
     controls().addressEdit()->setText(u"typed by the user"_s);
-    browser().Navigate(u"about:blank"_s);
-    QTRY_COMPARE(browser().LocationURL(), u"about:blank"_s);
+    browser().navigate(u"about:blank"_s);
+    QTRY_COMPARE(browser().locationUrl(), u"about:blank"_s);
     QTRY_VERIFY(!controls().stopButton()->isEnabled());
     QCOMPARE(controls().addressEdit()->text(), u"typed by the user"_s);
 }
 
 void BrowserWindowTest::pixSwitchesImages()
 {
-    browser().Navigate(pageUrl(u"/page1.html"_s));
-    QTRY_COMPARE(browser().LocationURL(), pageUrl(u"/page1.html"_s));
+    browser().navigate(pageUrl(u"/page1.html"_s));
+    QTRY_COMPARE(browser().locationUrl(), pageUrl(u"/page1.html"_s));
     QTRY_VERIFY(!controls().stopButton()->isEnabled());
     const qsizetype loads = m_server->requestCount(u"/page1.html"_s);
 
     controls().picturesButton()->click();
     QCOMPARE(controls().picturesButton()->text(), u"No Pix"_s);
     QVERIFY(controls().picturesButton()->isChecked());
-    QVERIFY(!browser().ImageEnabled());
+    QVERIFY(!browser().imagesEnabled());
     QTRY_COMPARE(m_server->requestCount(u"/page1.html"_s), loads + 1);
 
     controls().picturesButton()->click();
     QCOMPARE(controls().picturesButton()->text(), u"Pix"_s);
     QVERIFY(!controls().picturesButton()->isChecked());
-    QVERIFY(browser().ImageEnabled());
+    QVERIFY(browser().imagesEnabled());
     QTRY_COMPARE(m_server->requestCount(u"/page1.html"_s), loads + 2);
 }
 

@@ -99,7 +99,7 @@ int runCaptureChild(const QString& site)
     window.capturePanel().setPacing(quickPacing());
     hvx::ImageSwitchingBrowser& browser = *window.browser();
     const QUrl first = QUrl(site).resolved(QUrl(u"/results-p1.html"_s));
-    if (!hvx::test::waitForLoad(browser.page(), [&] { browser.Navigate(first.toString()); }))
+    if (!hvx::test::waitForLoad(browser.page(), [&] { browser.navigate(first.toString()); }))
         return 2;
     window.controls().captureButton()->click();
     return QCoreApplication::exec();
@@ -192,7 +192,7 @@ void CaptureWindowTest::init()
 void CaptureWindowTest::open(const QString& path)
 {
     const QUrl url = m_server->url(path);
-    QVERIFY(hvx::test::waitForLoad(browser().page(), [&] { browser().Navigate(url.toString()); }));
+    QVERIFY(hvx::test::waitForLoad(browser().page(), [&] { browser().navigate(url.toString()); }));
 }
 
 void CaptureWindowTest::captureAndWait()
@@ -271,7 +271,7 @@ void CaptureWindowTest::stop()
     QFETCH(QString, neverRequested);
 
     if (startPage == u"/slow.html"_s) {
-        browser().Navigate(m_server->url(startPage).toString());
+        browser().navigate(m_server->url(startPage).toString());
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(u"/slow.png"_s), 1, 20000);
     } else {
         open(startPage);

@@ -127,7 +127,7 @@ void HarvestEndToEndTest::captureDeduplicateEditAndSave()
 {
     // Capture from the first result page to the last.
     QVERIFY(hvx::test::waitForLoad(m_window->browser()->page(), [&] {
-        m_window->browser()->Navigate(m_server->url(u"/results-p1.html"_s).toString());
+        m_window->browser()->navigate(m_server->url(u"/results-p1.html"_s).toString());
     }));
     hvx::ScopedDialogAnswerer answerer;
     controls().captureButton()->click();

@@ -145,7 +145,7 @@ void ShellWindowTest::firstRunTakesDefaultsAndStartPage()
     QVERIFY2(!settingsStored(), "start-up stores nothing");
 
     // The start page, from memory: the location stays blank, the address box shows the sample search.
-    QCOMPARE(browser().LocationURL(), u"about:blank"_s);
+    QCOMPARE(browser().locationUrl(), u"about:blank"_s);
     QCOMPARE(pageText(u"document.querySelector('h1').textContent"_s),
              u"Harvexa "_s + hvx::texts::VersionText);
     QCOMPARE(controls().addressEdit()->text(),
@@ -267,21 +267,21 @@ void ShellWindowTest::browserEventsReachStatusBarAndTitle()
     m_window = startWindow();
     hvx::StatusBar* bar = controls().StatusBar1();
 
-    emit browser().ProgressChange(30, 60);
+    emit browser().progressChanged(30, 60);
     QCOMPARE(bar->panelText(hvx::StatusBar::LoadPanel), u"50% loaded..."_s);
     QCOMPARE(bar->ProgressBar1()->value(), 50);
-    emit browser().ProgressChange(30, 0);
+    emit browser().progressChanged(30, 0);
     QCOMPARE(bar->panelText(hvx::StatusBar::LoadPanel), u"50% loaded..."_s);
     QCOMPARE(bar->ProgressBar1()->value(), 50);
 
-    emit browser().TitleChange(QString());
+    emit browser().pageTitleChanged(QString());
     QCOMPARE(m_window->windowTitle(), u"Harvexa - "_s);
-    emit browser().StatusTextChange(u"http://127.0.0.1/next"_s);
+    emit browser().statusTextChanged(u"http://127.0.0.1/next"_s);
     QCOMPARE(bar->panelText(hvx::StatusBar::StatusTextPanel), u"http://127.0.0.1/next"_s);
 
     // A real page: its title, and the zone of a loopback address.
     QVERIFY(hvx::test::waitForLoad(browser().page(),
-                                   [&] { browser().Navigate(m_server->url(u"/page1.html"_s).toString()); }));
+                                   [&] { browser().navigate(m_server->url(u"/page1.html"_s).toString()); }));
     QTRY_COMPARE(m_window->windowTitle(), u"Harvexa - "_s + browser().page()->title());
     QTRY_COMPARE(bar->panelText(hvx::StatusBar::ZoneNamePanel), u"Local intranet"_s);
     QTRY_COMPARE(bar->panelText(hvx::StatusBar::LoadPanel), u"100% loaded..."_s);
@@ -311,18 +311,18 @@ void ShellWindowTest::homeShowsStartPageAgain()
     m_window = startWindow();
     m_window->results().appendRecords(hvx::test::RecordsOf({u"\"A\",\"B\""_s}));
     QVERIFY(hvx::test::waitForLoad(browser().page(),
-                                   [&] { browser().Navigate(m_server->url(u"/page1.html"_s).toString()); }));
+                                   [&] { browser().navigate(m_server->url(u"/page1.html"_s).toString()); }));
     QCOMPARE(controls().addressEdit()->text(), m_server->url(u"/page1.html"_s).toString());
 
     controls().homeButton()->click();
-    QCOMPARE(browser().LocationURL(), u"about:blank"_s);
+    QCOMPARE(browser().locationUrl(), u"about:blank"_s);
     QCOMPARE(pageText(u"document.title"_s), u"HVX Start Page"_s);
     QVERIFY(controls().addressEdit()->text().contains(u"search_terms=Ramada"_s));
     QCOMPARE(m_window->results().lines(), QStringList{hvx::test::FullLine(u"\"A\",\"B\""_s)});
 
     // The File menu's entry does the same.
     QVERIFY(hvx::test::waitForLoad(browser().page(),
-                                   [&] { browser().Navigate(m_server->url(u"/page2.html"_s).toString()); }));
+                                   [&] { browser().navigate(m_server->url(u"/page2.html"_s).toString()); }));
     controls().startPageAction()->trigger();
     QCOMPARE(pageText(u"document.title"_s), u"HVX Start Page"_s);
 }

@@ -203,7 +203,7 @@ void StartPageTest::shownInBrowser()
 {
     QVERIFY(showStartPage());
 
-    QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_browser->locationUrl(), u"about:blank"_s);
     QCOMPARE(m_addressEdit->text(), m_sites.sampleSearchAddress());
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.querySelector('h1').textContent"_s).toString(),
              u"Harvexa "_s + hvx::texts::VersionText);
@@ -217,10 +217,10 @@ void StartPageTest::shownInBrowser()
 
     // Shown again over a page of the site, the start page replaces it.
     const QString address = m_server->url(u"/page1.html"_s).toString();
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->Navigate(address); }));
+    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->navigate(address); }));
     m_addressEdit->setText(address);
     QVERIFY(ShowStartPage(*m_browser, m_addressEdit.get(), m_sites));
-    QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_browser->locationUrl(), u"about:blank"_s);
     QCOMPARE(m_addressEdit->text(), m_sites.sampleSearchAddress());
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.querySelector('h1').textContent"_s).toString(),
              u"Harvexa "_s + hvx::texts::VersionText);
@@ -262,7 +262,7 @@ void StartPageTest::languageButtons()
                                  u" (block) => getComputedStyle(block).visibility).join()"_s;
     QCOMPARE(evaluateInPage(m_browser->page(), visibilities).toString(),
              u"hidden,hidden,hidden,hidden,hidden"_s);
-    QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_browser->locationUrl(), u"about:blank"_s);
 }
 
 void StartPageTest::failureLeavesAddressBox()

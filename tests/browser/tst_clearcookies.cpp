@@ -67,7 +67,7 @@ void ClearCookiesTest::cleanup()
 bool ClearCookiesTest::load(ImageSwitchingBrowser& browser, const QString& path)
 {
     const QString address = m_server->url(path).toString();
-    return waitForLoad(browser.page(), [&] { browser.Navigate(address); });
+    return waitForLoad(browser.page(), [&] { browser.navigate(address); });
 }
 
 QByteArray ClearCookiesTest::cookiesSentFrom(ImageSwitchingBrowser& browser)
@@ -119,7 +119,7 @@ void ClearCookiesTest::withoutDocumentNothingIsCleared()
 
     // A second browser of the same profile that has not loaded anything yet, and no browser at all.
     ImageSwitchingBrowser blank;
-    QVERIFY(!blank.HasDocument());
+    QVERIFY(!blank.hasDocument());
     hvx::ClearAuthenticationCache(&blank);
     hvx::ClearAuthenticationCache(nullptr);
 

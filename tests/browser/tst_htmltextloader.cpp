@@ -105,7 +105,7 @@ void HtmlTextLoaderTest::pageScriptsAndHandlersRun()
 </body></html>)"_s;
     QVERIFY(LoadHtmlText(*m_browser, html));
 
-    QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_browser->locationUrl(), u"about:blank"_s);
     QCOMPARE(bodyText(), u"Shown from memory\n\nPress"_s);
     QCOMPARE(evaluateInPage(m_browser->page(), u"ranInline"_s).toString(), u"yes"_s);
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(), u"From memory (scripted)"_s, 10000);
@@ -121,7 +121,7 @@ void HtmlTextLoaderTest::pageScriptsAndHandlersRun()
     QVERIFY(surface);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
     QTRY_COMPARE_WITH_TIMEOUT(bodyText(), u"Pressed\n\nPress"_s, 10000);
-    QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_browser->locationUrl(), u"about:blank"_s);
 }
 
 void HtmlTextLoaderTest::charactersArrive_data()
@@ -152,7 +152,7 @@ void HtmlTextLoaderTest::emptyTextGivesEmptyPage()
     QCOMPARE(bodyText(), u"Something first"_s);
 
     QVERIFY(LoadHtmlText(*m_browser, QString()));
-    QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_browser->locationUrl(), u"about:blank"_s);
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.documentElement.outerHTML"_s).toString(),
              u"<html><head></head><body></body></html>"_s);
 }
@@ -162,14 +162,14 @@ void HtmlTextLoaderTest::replacesLoopbackPage()
     hvx::test::FixtureServer server(SiteDir);
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
     const QString address = server.url(u"/page1.html"_s).toString();
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->Navigate(address); }));
-    QCOMPARE(m_browser->LocationURL(), address);
+    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->navigate(address); }));
+    QCOMPARE(m_browser->locationUrl(), address);
     QCOMPARE(m_browser->title(), u"First page"_s);
 
     QVERIFY(
         LoadHtmlText(*m_browser, u"<html><head><title>Start</title></head><body><p>Replaced</p></body></html>"_s));
 
-    QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_browser->locationUrl(), u"about:blank"_s);
     QCOMPARE(bodyText(), u"Replaced"_s);
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(), u"Start"_s, 10000);
     // The blank page is a page of its own in the history: Back returns to the loopback page.
@@ -217,7 +217,7 @@ void HtmlTextLoaderTest::blankPageNotReadyInTime()
     QTRY_COMPARE_WITH_TIMEOUT(
         evaluateInPage(m_browser->page(), u"document.documentElement.outerHTML"_s).toString(),
         u"<html><head></head><body></body></html>"_s, 10000);
-    QCOMPARE(m_browser->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_browser->locationUrl(), u"about:blank"_s);
 }
 
 int main(int argc, char** argv)

@@ -103,12 +103,12 @@ void ImageSwitchingBrowserTest::cleanup()
 bool ImageSwitchingBrowserTest::load(const QString& path)
 {
     const QString address = m_server->url(path).toString();
-    return waitForLoad(m_browser->page(), [&] { m_browser->Navigate(address); });
+    return waitForLoad(m_browser->page(), [&] { m_browser->navigate(address); });
 }
 
 void ImageSwitchingBrowserTest::imagesOnFetchesEveryPicture()
 {
-    QVERIFY(m_browser->ImageEnabled());
+    QVERIFY(m_browser->imagesEnabled());
     QVERIFY(load(u"/pictures.html"_s));
 
     QTRY_COMPARE_WITH_TIMEOUT(picturesRequested(*m_server), sorted(PicturePaths), 10000);
@@ -118,8 +118,8 @@ void ImageSwitchingBrowserTest::imagesOnFetchesEveryPicture()
 void ImageSwitchingBrowserTest::imagesOffFetchesNoPicture()
 {
     QVERIFY(load(u"/page1.html"_s));
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->SetImageEnabled(false); }));
-    QVERIFY(!m_browser->ImageEnabled());
+    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->setImagesEnabled(false); }));
+    QVERIFY(!m_browser->imagesEnabled());
 
     QVERIFY(load(u"/pictures.html"_s));
     QCOMPARE(pictureWidths(*m_browser), (QVariantList{0, 0, 0}));
@@ -129,7 +129,7 @@ void ImageSwitchingBrowserTest::imagesOffFetchesNoPicture()
     QCOMPARE(picturesRequested(*m_server), QStringList());
 
     // Switched on again, the pictures come, and the page is fetched again.
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->SetImageEnabled(true); }));
+    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->setImagesEnabled(true); }));
     QCOMPARE(m_server->requestCount(u"/pictures.html"_s), 2);
     QTRY_COMPARE_WITH_TIMEOUT(picturesRequested(*m_server), sorted(PicturePaths), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(pictureWidths(*m_browser), (QVariantList{8, 1, 8}), 10000);
@@ -153,17 +153,17 @@ void ImageSwitchingBrowserTest::switchingReloadsTheSameAddress()
 
     const bool onServer = address.startsWith(u'/');
     const QString expected = onServer ? m_server->url(address).toString() : address;
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->Navigate(expected); }));
-    QCOMPARE(m_browser->LocationURL(), expected);
+    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->navigate(expected); }));
+    QCOMPARE(m_browser->locationUrl(), expected);
     // What the page shows now; a fresh load of the address shows none of it.
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.body.innerHTML += '<p>Shown before'; 1"_s),
              QVariant(1));
 
-    QSignalSpy navigations(m_browser.get(), &ImageSwitchingBrowser::BeforeNavigate2);
-    m_browser->SetSilent(false);
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->SetImageEnabled(false); }));
+    QSignalSpy navigations(m_browser.get(), &ImageSwitchingBrowser::navigationStarting);
+    m_browser->setSilent(false);
+    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->setImagesEnabled(false); }));
 
-    QCOMPARE(m_browser->LocationURL(), expected);
+    QCOMPARE(m_browser->locationUrl(), expected);
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.body.innerText.includes('Shown before')"_s),
              QVariant(false));
     if (announced) {
@@ -173,7 +173,7 @@ void ImageSwitchingBrowserTest::switchingReloadsTheSameAddress()
     if (onServer)
         QCOMPARE(m_server->lastRequest(QUrl(expected).path()).target, address.toUtf8());
     // The switch also puts the browser back into silent mode.
-    QVERIFY(m_browser->Silent());
+    QVERIFY(m_browser->isSilent());
 }
 
 void ImageSwitchingBrowserTest::switchingAfterFormAsksWithoutFormData()
@@ -181,24 +181,24 @@ void ImageSwitchingBrowserTest::switchingAfterFormAsksWithoutFormData()
     QVERIFY(load(u"/form.html"_s));
     QVERIFY(waitForLoad(m_browser->page(),
                         [&] { m_browser->page()->runJavaScript(u"document.forms[0].submit()"_s); }));
-    QCOMPARE(m_browser->LocationURL(), m_server->url(u"/pictures.html"_s).toString());
+    QCOMPARE(m_browser->locationUrl(), m_server->url(u"/pictures.html"_s).toString());
     QCOMPARE(m_server->lastRequest(u"/pictures.html"_s).method, "POST");
 
-    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->SetImageEnabled(false); }));
+    QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->setImagesEnabled(false); }));
     QCOMPARE(m_server->requestCount(u"/pictures.html"_s), 2);
     const hvx::test::FixtureRequest again = m_server->lastRequest(u"/pictures.html"_s);
     QCOMPARE(again.method, "GET");
     QVERIFY(again.header("Content-Length").isEmpty());
-    QCOMPARE(m_browser->LocationURL(), m_server->url(u"/pictures.html"_s).toString());
+    QCOMPARE(m_browser->locationUrl(), m_server->url(u"/pictures.html"_s).toString());
 }
 
 void ImageSwitchingBrowserTest::switchWithoutDocumentChangesNothing()
 {
-    QVERIFY(!m_browser->HasDocument());
-    QSignalSpy navigations(m_browser.get(), &ImageSwitchingBrowser::BeforeNavigate2);
+    QVERIFY(!m_browser->hasDocument());
+    QSignalSpy navigations(m_browser.get(), &ImageSwitchingBrowser::navigationStarting);
 
-    m_browser->SetImageEnabled(false);
-    QVERIFY(m_browser->ImageEnabled());
+    m_browser->setImagesEnabled(false);
+    QVERIFY(m_browser->imagesEnabled());
 
     // A later page is the first navigation and comes with its pictures.
     QVERIFY(load(u"/pictures.html"_s));
@@ -223,9 +223,9 @@ void ImageSwitchingBrowserTest::downloadIsRefusedAndPageStays()
          "\"Ramada\",\"Los Angeles\"\r\n",
          0});
     QVERIFY(load(u"/download.html"_s));
-    const QString pageAddress = m_browser->LocationURL();
+    const QString pageAddress = m_browser->locationUrl();
 
-    QSignalSpy refused(m_browser.get(), &ImageSwitchingBrowser::FileDownload);
+    QSignalSpy refused(m_browser.get(), &ImageSwitchingBrowser::downloadRefused);
     {
         // Clicked the way the capture clicks links: through the engine's element.
         auto document = m_browser->Document();
@@ -245,7 +245,7 @@ void ImageSwitchingBrowserTest::downloadIsRefusedAndPageStays()
     QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 10000);
     QCOMPARE(refused.first().first().toUrl(), m_server->url(u"/download/listings.csv"_s));
     QCOMPARE(m_server->requestCount(u"/download/listings.csv"_s), 1);
-    QCOMPARE(m_browser->LocationURL(), pageAddress);
+    QCOMPARE(m_browser->locationUrl(), pageAddress);
     QCOMPARE(m_browser->title(), u"Download offer"_s);
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.body.innerText"_s).toString(),
              u"Before the link.\n\nDownload the listings"_s);
@@ -289,7 +289,7 @@ void ImageSwitchingBrowserTest::alertWhileSilent()
     });
     watcher.start(20);
 
-    m_browser->SetSilent(silent);
+    m_browser->setSilent(silent);
     QVERIFY(load(u"/alert.html"_s));
     QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(), u"Alert answered"_s, 10000);
     QCOMPARE(seen, dialogsSeen);
@@ -300,9 +300,9 @@ void ImageSwitchingBrowserTest::navigationEventsAfterTwoPagesAndBack()
     QList<QUrl> completed;
     QHash<int, bool> commands; // the last enable flag of each command
     QList<int> otherCommands;
-    connect(m_browser.get(), &ImageSwitchingBrowser::NavigateComplete2, this,
+    connect(m_browser.get(), &ImageSwitchingBrowser::navigationCommitted, this,
             [&completed](const QUrl& url) { completed.append(url); });
-    connect(m_browser.get(), &ImageSwitchingBrowser::CommandStateChange, this,
+    connect(m_browser.get(), &ImageSwitchingBrowser::commandStateChanged, this,
             [&commands, &otherCommands](int command, bool enabled) {
                 if (command == 1 || command == 2)
                     commands.insert(command, enabled);
@@ -319,7 +319,7 @@ void ImageSwitchingBrowserTest::navigationEventsAfterTwoPagesAndBack()
     QCOMPARE(commands.value(1, true), false);
 
     QVERIFY(waitForLoad(m_browser->page(), [&] { m_browser->back(); }));
-    QCOMPARE(m_browser->LocationURL(), m_server->url(u"/page1.html"_s).toString());
+    QCOMPARE(m_browser->locationUrl(), m_server->url(u"/page1.html"_s).toString());
     QCOMPARE(commands.value(1, false), true); // forward is possible
     QCOMPARE(commands.value(2, true), false);
 

@@ -158,7 +158,7 @@ void InputFilterTest::cleanup()
 bool InputFilterTest::loadInputPage()
 {
     const QString address = m_server->url(u"/input.html"_s).toString();
-    return waitForLoad(m_browser->page(), [&] { m_browser->Navigate(address); });
+    return waitForLoad(m_browser->page(), [&] { m_browser->navigate(address); });
 }
 
 bool InputFilterTest::focusPage()
@@ -223,7 +223,7 @@ void InputFilterTest::nothingIsFilteredWithoutDocument()
 
     if (loadPage)
         QVERIFY(loadInputPage());
-    QCOMPARE(m_browser->HasDocument(), loadPage);
+    QCOMPARE(m_browser->hasDocument(), loadPage);
     m_offerBrowser = offerBrowser;
 
     QSignalSpy newWindow(m_newWindow, &QAction::triggered);
@@ -327,7 +327,7 @@ void InputFilterTest::pageWindowCloseIsHarmless()
 
     QVERIFY(!m_browser.isNull());
     QVERIFY(m_browser->isVisible());
-    QCOMPARE(m_browser->LocationURL(), m_server->url(u"/input.html"_s).toString());
+    QCOMPARE(m_browser->locationUrl(), m_server->url(u"/input.html"_s).toString());
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.title"_s), QVariant(u"input"_s));
 }
 

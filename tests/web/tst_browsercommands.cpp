@@ -102,7 +102,7 @@ void BrowserCommandsTest::cleanup()
 bool BrowserCommandsTest::load(const QString& path)
 {
     const QString address = m_server->url(path).toString();
-    return waitForLoad(m_browser->page(), [&] { m_browser->Navigate(address); });
+    return waitForLoad(m_browser->page(), [&] { m_browser->navigate(address); });
 }
 
 QString BrowserCommandsTest::bodyStyle(const QString& property)
@@ -114,7 +114,7 @@ void BrowserCommandsTest::nothingHappensWithoutDocument()
 {
     QVERIFY(!hvx::BrowserHasHtmlDocument(nullptr));
     QVERIFY(!hvx::BrowserHasHtmlDocument(m_browser));
-    QSignalSpy navigations(m_browser, &ImageSwitchingBrowser::BeforeNavigate2);
+    QSignalSpy navigations(m_browser, &ImageSwitchingBrowser::navigationStarting);
     m_window->activateWindow();
     m_address->setFocus();
     QTRY_VERIFY(m_address->hasFocus());
@@ -130,7 +130,7 @@ void BrowserCommandsTest::nothingHappensWithoutDocument()
     }
     QCOMPARE(s_keyboardQueries, 0);
     QVERIFY(m_address->hasFocus());
-    QVERIFY(!m_browser->HasDocument());
+    QVERIFY(!m_browser->hasDocument());
 
     // The first page is the first navigation: nothing above started one.
     QVERIFY(load(u"/page1.html"_s));
@@ -217,7 +217,7 @@ void BrowserCommandsTest::refresh()
     QVERIFY(waitForLoad(m_browser->page(), [&] { hvx::BrowserRefresh(m_browser, &heldModifiers); }));
     QCOMPARE(s_keyboardQueries, 1);
     QCOMPARE(m_server->requestCount(u"/page1.html"_s), 2);
-    QCOMPARE(m_browser->LocationURL(), m_server->url(u"/page1.html"_s).toString());
+    QCOMPARE(m_browser->locationUrl(), m_server->url(u"/page1.html"_s).toString());
 
     // A complete reload tells every cache on the way to fetch afresh; a normal one only revalidates.
     const hvx::test::FixtureRequest reload = m_server->lastRequest(u"/page1.html"_s);
@@ -240,15 +240,15 @@ void BrowserCommandsTest::historyMoves()
     QVERIFY(load(u"/page2.html"_s));
 
     QVERIFY(waitForLoad(m_browser->page(), [&] { hvx::BrowserGoBack(m_browser); }));
-    QCOMPARE(m_browser->LocationURL(), m_server->url(u"/page1.html"_s).toString());
+    QCOMPARE(m_browser->locationUrl(), m_server->url(u"/page1.html"_s).toString());
     QCOMPARE(m_browser->title(), u"First page"_s);
 
     QVERIFY(waitForLoad(m_browser->page(), [&] { hvx::BrowserGoForward(m_browser); }));
-    QCOMPARE(m_browser->LocationURL(), m_server->url(u"/page2.html"_s).toString());
+    QCOMPARE(m_browser->locationUrl(), m_server->url(u"/page2.html"_s).toString());
     QCOMPARE(m_browser->title(), u"Second page"_s);
 
     // At the end of the history a move forward changes nothing.
-    QSignalSpy navigations(m_browser, &ImageSwitchingBrowser::BeforeNavigate2);
+    QSignalSpy navigations(m_browser, &ImageSwitchingBrowser::navigationStarting);
     QVERIFY_THROWS_NO_EXCEPTION(hvx::BrowserGoForward(m_browser));
     QVERIFY(load(u"/index.html"_s));
     QCOMPARE(navigations.count(), 1);
@@ -260,7 +260,7 @@ void BrowserCommandsTest::stopEndsSlowLoad()
     QVERIFY(load(u"/page1.html"_s));
 
     QSignalSpy finished(m_browser->page(), &QWebEnginePage::loadFinished);
-    m_browser->Navigate(m_server->url(u"/slow.html"_s).toString());
+    m_browser->navigate(m_server->url(u"/slow.html"_s).toString());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(u"/slow.html"_s), 1, 10000);
     QCOMPARE(finished.count(), 0);
 
@@ -268,7 +268,7 @@ void BrowserCommandsTest::stopEndsSlowLoad()
     // Well before the server would answer, the load ends, unfinished, and the first page stays.
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     QCOMPARE(finished.first().first().toBool(), false);
-    QCOMPARE(m_browser->LocationURL(), m_server->url(u"/page1.html"_s).toString());
+    QCOMPARE(m_browser->locationUrl(), m_server->url(u"/page1.html"_s).toString());
     QCOMPARE(m_browser->title(), u"First page"_s);
 }
 
