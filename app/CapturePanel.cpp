@@ -109,7 +109,7 @@ void CapturePanel::toggleCapture()
     m_hideStatus->stop();
 
     CapturePacing pacing = m_pacing;
-    pacing.pause = std::chrono::seconds(m_timerSeconds);
+    pacing.pause = std::chrono::seconds(m_window.settings().pauseSeconds());
     m_run->setListingDetailsVisit(visitListingPages() ? m_listingVisit.get() : nullptr);
     m_run->start({CaptureSearch{}}, pacing, BlockPolicy::WaitForUser);
 }
@@ -218,7 +218,7 @@ void CapturePanel::choosePause(QAction* entry)
     const uint seconds = entry->data().toUInt(&ok);
     if (!ok || seconds > 255)
         return;
-    m_timerSeconds = quint8(seconds);
+    m_window.settings().setPauseSeconds(quint8(seconds));
     const MainWindowLayout& controls = m_window.controls();
     for (QAction* other : controls.pauseEntries())
         other->setChecked(other == entry);

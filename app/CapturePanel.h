@@ -41,20 +41,18 @@ public:
     // stops the run under way.
     void toggleCapture();
     // A pause entry of the Timer menu was chosen: its seconds (the entry's data) become
-    // pauseSeconds, only that entry is checked and the Timer button reads Timer (5"). An entry
+    // the settings' pause, only that entry is checked and the Timer button reads Timer (5"). An entry
     // without a number changes nothing.
     void choosePause(QAction* entry);
 
     bool isRunning() const;
     // The run, once a browser is attached.
     CaptureRun* run() const { return m_run.get(); }
-    quint8 pauseSeconds() const { return m_timerSeconds; }
-    void setPauseSeconds(quint8 seconds) { m_timerSeconds = seconds; }
     // The Timer menu's "Visit listing pages" switch: after each result page, each listing's own page
     // is read for its e-mail.
     bool visitListingPages() const;
     void setVisitListingPages(bool on);
-    // The run's waits; the pause always comes from pauseSeconds. Tests shorten them.
+    // The run's waits; the pause always comes from the settings. Tests shorten them.
     void setPacing(const CapturePacing& pacing) { m_pacing = pacing; }
 
     // At start-up: offers the lines of captures that a crash or a kill cut off from their window, and
@@ -89,7 +87,6 @@ private:
     std::unique_ptr<ListingDetailsVisit> m_listingVisit;
     std::unique_ptr<CaptureRun> m_run;
     CapturePacing m_pacing;
-    quint8 m_timerSeconds = CaptureRun::DefaultTimerSeconds;
     // The first page's address: the search the journal files the pages under.
     QString m_searchKey;
     bool m_journalWarned = false;

@@ -59,8 +59,6 @@ public:
     bool setActiveStyle(const QString& name) override { return m_window.m_styles.setStyle(name); }
     int resultsPanelWidth() const override { return m_window.m_appearance->resultsPanelWidth(); }
     void setResultsPanelWidth(int width) override { m_window.m_appearance->setResultsPanelWidth(width); }
-    quint8 timerSeconds() const override { return m_window.m_capturePanel->pauseSeconds(); }
-    void setPauseSeconds(quint8 seconds) override { m_window.m_capturePanel->setPauseSeconds(seconds); }
     void setTimerCaption(const QString& caption) override
     {
         m_window.m_controls->timerButton()->setText(caption);

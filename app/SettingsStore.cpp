@@ -33,10 +33,10 @@ void SettingsStore::applyStoredSettings()
 
     // The pause keeps its low eight bits while the caption shows the number as stored.
     if (const std::optional<qint32> timer = m_file.readInteger(Group, TimerValue)) {
-        m_target.setPauseSeconds(quint8(quint32(*timer) & 0xFFu));
+        m_pauseSeconds = quint8(quint32(*timer) & 0xFFu);
         m_target.setTimerCaption(u"Timer ("_s + QString::number(*timer) + u")"_s);
     } else {
-        m_target.setPauseSeconds(DefaultTimerSeconds);
+        m_pauseSeconds = DefaultTimerSeconds;
     }
     m_target.setCsvColumnNames(switchOn(CsvColumnNamesValue));
     m_target.setVisitListingPages(switchOn(VisitListingPagesValue));
@@ -49,7 +49,7 @@ void SettingsStore::storeSettings()
         m_file.write({
             {group, InterfaceValue, m_target.activeStyleName()},
             {group, WidthValue, qint32(m_target.resultsPanelWidth())},
-            {group, TimerValue, qint32(m_target.timerSeconds())},
+            {group, TimerValue, qint32(m_pauseSeconds)},
             {group, CsvColumnNamesValue, qint32(m_target.csvColumnNames() ? 1 : 0)},
             {group, VisitListingPagesValue, qint32(m_target.visitListingPages() ? 1 : 0)},
         });

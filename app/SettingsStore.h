@@ -31,8 +31,7 @@ public:
     virtual bool setActiveStyle(const QString& name) = 0;
     virtual int resultsPanelWidth() const = 0;
     virtual void setResultsPanelWidth(int width) = 0;
-    virtual quint8 timerSeconds() const = 0;
-    virtual void setPauseSeconds(quint8 seconds) = 0;
+    // The Timer button's caption for a stored pause ("Timer (5)").
     virtual void setTimerCaption(const QString& caption) = 0;
     virtual bool splitScreenDown() const = 0;
     // Only the button's state: no click handling runs.
@@ -52,7 +51,8 @@ public:
 
     SettingsStore(SettingsFile file, SettingsTarget& target);
 
-    // Applies the stored style, width, pause and switches; each missing value takes its default.
+    // Applies the stored style, width and switches and takes the stored pause; each missing value
+    // takes its default.
     void applyStoredSettings();
     // Stores style, width, pause and switches, in one write. The file and its section are created when
     // missing, so that a choice made on the first run is kept; a file that cannot be written drops the
@@ -64,12 +64,18 @@ public:
     // the file cannot be written.
     void storeSplit();
 
+    // The capture's pause before the first page, in seconds. It lives here, with the other choices the
+    // user makes once and keeps; storeSettings() keeps it between runs.
+    quint8 pauseSeconds() const { return m_pauseSeconds; }
+    void setPauseSeconds(quint8 seconds) { m_pauseSeconds = seconds; }
+
 private:
     // A switch is on when its value is a number other than 0.
     bool switchOn(const QString& name) const;
 
     SettingsFile m_file;
     SettingsTarget& m_target;
+    quint8 m_pauseSeconds = DefaultTimerSeconds;
 };
 
 } // namespace hvx

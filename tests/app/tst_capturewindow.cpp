@@ -10,6 +10,7 @@
 #include <app/CapturePanel.h>
 #include <app/ImageLists.h>
 #include <app/MainWindow.h>
+#include <app/SettingsStore.h>
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
 #include <app/StatusWindow.h>
@@ -95,7 +96,7 @@ int runCaptureChild(const QString& site)
     hvx::ScopedDialogAnswerer answerer;
     hvx::MainWindow window(hvx::Sites(site, site));
     window.start();
-    window.capturePanel().setPauseSeconds(0);
+    window.settings().setPauseSeconds(0);
     window.capturePanel().setPacing(quickPacing());
     hvx::ImageSwitchingBrowser& browser = *window.browser();
     const QUrl first = QUrl(site).resolved(QUrl(u"/results-p1.html"_s));
@@ -172,8 +173,8 @@ void CaptureWindowTest::initTestCase()
     const QString site = m_server->url(u"/"_s).toString(QUrl::StripTrailingSlash);
     m_window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
     m_window->start();
-    QCOMPARE(m_window->capturePanel().pauseSeconds(), 3);
-    m_window->capturePanel().setPauseSeconds(0);
+    QCOMPARE(m_window->settings().pauseSeconds(), 3);
+    m_window->settings().setPauseSeconds(0);
     m_window->capturePanel().setPacing(quickPacing());
 }
 
@@ -436,11 +437,11 @@ void CaptureWindowTest::pauseMenu()
     QVERIFY2(chosen, qPrintable(entryCaption));
     chosen->trigger();
 
-    QCOMPARE(m_window->capturePanel().pauseSeconds(), seconds);
+    QCOMPARE(m_window->settings().pauseSeconds(), seconds);
     QCOMPARE(controls().timerButton()->text(), caption);
     for (QAction* entry : controls().timerMenu()->actions())
         QCOMPARE(entry->isChecked(), entry == chosen);
-    m_window->capturePanel().setPauseSeconds(0);
+    m_window->settings().setPauseSeconds(0);
 }
 
 void CaptureWindowTest::pauseHintThatIsNotANumber()
@@ -452,10 +453,10 @@ void CaptureWindowTest::pauseHintThatIsNotANumber()
     QAction odd(u"Soon"_s);
     odd.setData(u"soon"_s);
     m_window->capturePanel().choosePause(&odd);
-    QCOMPARE(m_window->capturePanel().pauseSeconds(), 30);
+    QCOMPARE(m_window->settings().pauseSeconds(), 30);
     QCOMPARE(controls().timerButton()->text(), u"Timer (30\")"_s);
     QVERIFY(thirty->isChecked());
-    m_window->capturePanel().setPauseSeconds(0);
+    m_window->settings().setPauseSeconds(0);
 }
 
 // With "Visit listing pages" on, each result page's listings are read on their own pages, in the

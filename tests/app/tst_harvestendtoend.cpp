@@ -5,6 +5,7 @@
 
 #include <app/CapturePanel.h>
 #include <app/MainWindow.h>
+#include <app/SettingsStore.h>
 #include <app/MainWindowLayout.h>
 #include <app/Sites.h>
 #include <browser/ImageSwitchingBrowser.h>
@@ -91,7 +92,7 @@ void HarvestEndToEndTest::initTestCase()
     m_startAnswerer = std::make_unique<hvx::ScopedDialogAnswerer>();
     m_window = std::make_unique<hvx::MainWindow>(hvx::Sites(site, site));
     m_window->start();
-    m_window->capturePanel().setPauseSeconds(0);
+    m_window->settings().setPauseSeconds(0);
     m_startAnswerer.reset();
 }
 

@@ -26,7 +26,6 @@ public:
     QStringList styles{u"Windows"_s, u"Cyan Night"_s, u"Light"_s, u"Luna"_s, u"Amethyst Kamri"_s};
     QString activeStyle = u"Amethyst Kamri"_s;
     int width = 310;
-    quint8 seconds = 3;
     QString timerCaption = u"Timer"_s;
     bool splitDown = false;
     bool columnNames = false;
@@ -45,8 +44,6 @@ public:
     }
     int resultsPanelWidth() const override { return width; }
     void setResultsPanelWidth(int w) override { width = w; }
-    quint8 timerSeconds() const override { return seconds; }
-    void setPauseSeconds(quint8 s) override { seconds = s; }
     void setTimerCaption(const QString& caption) override { timerCaption = caption; }
     bool splitScreenDown() const override { return splitDown; }
     void setSplitScreenDown(bool down) override { splitDown = down; }
@@ -102,7 +99,7 @@ void SettingsStoreTest::firstRunTakesEveryDefault()
 
     QCOMPARE(target.activeStyle, u"Luna"_s); // replaces the style the program started with
     QCOMPARE(target.width, 1024);
-    QCOMPARE(target.seconds, quint8(3));
+    QCOMPARE(settings.pauseSeconds(), quint8(3));
     QCOMPARE(target.timerCaption, u"Timer"_s);
     QCOMPARE(target.splitDown, false);
     QCOMPARE(target.columnNames, false);
@@ -168,7 +165,7 @@ void SettingsStoreTest::storedValuesAreApplied()
 
     QCOMPARE(target.activeStyle, style);
     QCOMPARE(target.width, width);
-    QCOMPARE(int(target.seconds), seconds);
+    QCOMPARE(int(settings.pauseSeconds()), seconds);
     QCOMPARE(target.timerCaption, caption);
     QCOMPARE(target.splitDown, splitDown);
 }
@@ -179,8 +176,9 @@ void SettingsStoreTest::firstRunChoiceIsKept()
     RecordingTarget target;
     target.activeStyle = u"Light"_s;
     target.width = 400;
-    target.seconds = 30;
-    SettingsStore(SettingsFile(filePath()), target).storeSettings();
+    SettingsStore settings(SettingsFile(filePath()), target);
+    settings.setPauseSeconds(30);
+    settings.storeSettings();
 
     const SettingsFile file = fromDisk();
     QCOMPARE(file.readString(SettingsStore::Group, u"Interface"_s), u"Light"_s);
@@ -208,11 +206,11 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     RecordingTarget first;
     first.activeStyle = u"Cyan Night"_s;
     first.width = 777;
-    first.seconds = 5;
     first.splitDown = true;
     first.columnNames = true;
     first.listingPages = true;
     SettingsStore firstRun(SettingsFile(filePath()), first);
+    firstRun.setPauseSeconds(5);
     firstRun.storeSettings();
     firstRun.storeSplit();
 
@@ -222,7 +220,7 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     secondRun.applyStoredSettings();
     QCOMPARE(second.activeStyle, u"Cyan Night"_s);
     QCOMPARE(second.width, 777);
-    QCOMPARE(second.seconds, quint8(5));
+    QCOMPARE(secondRun.pauseSeconds(), quint8(5));
     QCOMPARE(second.timerCaption, u"Timer (5)"_s);
     QCOMPARE(second.splitDown, true);
     QCOMPARE(second.columnNames, true);
@@ -274,7 +272,7 @@ void SettingsStoreTest::olderVersionsSettingsAreApplied()
 
     QCOMPARE(target.activeStyle, u"Light"_s);
     QCOMPARE(target.width, 640);
-    QCOMPARE(target.seconds, quint8(10));
+    QCOMPARE(settings.pauseSeconds(), quint8(10));
     QCOMPARE(target.timerCaption, u"Timer (10)"_s);
     QCOMPARE(target.splitDown, true);
     QCOMPARE(target.columnNames, true);

@@ -139,7 +139,7 @@ void ShellWindowTest::firstRunTakesDefaultsAndStartPage()
 
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Luna"_s);
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 1024);
-    QCOMPARE(m_window->capturePanel().pauseSeconds(), 3);
+    QCOMPARE(m_window->settings().pauseSeconds(), 3);
     QCOMPARE(controls().timerButton()->text(), u"Timer"_s);
     QVERIFY(!controls().splitButton()->isChecked());
     QVERIFY2(!settingsStored(), "start-up stores nothing");
@@ -185,7 +185,7 @@ void ShellWindowTest::storedSettingsAreApplied()
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Cyan Night"_s);
     QVERIFY(!qApp->styleSheet().isEmpty());
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 500);
-    QCOMPARE(m_window->capturePanel().pauseSeconds(), 44);
+    QCOMPARE(m_window->settings().pauseSeconds(), 44);
     QCOMPARE(controls().timerButton()->text(), u"Timer (300)"_s);
     // The button is down, but no click ran: its caption and the stored width stay.
     QVERIFY(controls().splitButton()->isChecked());
