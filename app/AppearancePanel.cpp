@@ -134,12 +134,16 @@ void AppearancePanel::refreshZone()
 
 void AppearancePanel::toggleAddressBar()
 {
-    m_controls.addressBarPanel()->setHidden(!m_controls.addressBarPanel()->isHidden());
+    QWidget* bar = m_controls.addressBarPanel();
+    bar->setHidden(!bar->isHidden());
+    m_controls.addressBarAction()->setChecked(!bar->isHidden());
 }
 
 void AppearancePanel::toggleNavigationBar()
 {
-    m_controls.navigationToolBar()->setHidden(!m_controls.navigationToolBar()->isHidden());
+    QWidget* bar = m_controls.navigationToolBar();
+    bar->setHidden(!bar->isHidden());
+    m_controls.navigationBarAction()->setChecked(!bar->isHidden());
 }
 
 } // namespace hvx

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -73,6 +75,18 @@ void BrowserNavigation::connectControls()
     connect(c.goToAction(), &QAction::triggered, this, &BrowserNavigation::openGoToAddress);
     connect(c.supportAction(), &QAction::triggered, this, &BrowserNavigation::openSupportPage);
     connect(c.productSiteAction(), &QAction::triggered, this, &BrowserNavigation::openProductHomePage);
+    // Ctrl+L and F6 take the keyboard to the address bar, as in other browsers.
+    QWidget* window = c.addressEdit()->window();
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        connect(shortcut, &QShortcut::activated, this, &BrowserNavigation::focusAddressBar);
+    }
+}
+
+void BrowserNavigation::focusAddressBar()
+{
+    m_controls.addressEdit()->setFocus(Qt::ShortcutFocusReason);
+    m_controls.addressEdit()->selectAll();
 }
 
 void BrowserNavigation::showStartPage()
@@ -101,9 +115,30 @@ void BrowserNavigation::connectBrowser()
     connect(&m_browser, &ImageSwitchingBrowser::downloadFinished, this, &BrowserNavigation::downloadComplete);
 }
 
+QString AddressWithScheme(const QString& typed)
+{
+    // A host first: an IPv4 address, "localhost", or a dotted name that a port, a path or "www."
+    // marks as one. "page1.html" alone stays a name relative to the page shown.
+    static const QRegularExpression host(
+        uR"(^(?:(\d{1,3}(?:\.\d{1,3}){3})|(localhost)|((?:www\.)?[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+))(:\d{1,5})?(/.*|\?.*|#.*)?$)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = typed.trimmed();
+    const QRegularExpressionMatch match = host.match(text);
+    if (!match.hasMatch())
+        return typed;
+    const bool ip = match.capturedLength(1) > 0;
+    const bool localhost = match.capturedLength(2) > 0;
+    const bool port = match.capturedLength(4) > 0;
+    const bool rest = match.capturedLength(5) > 0;
+    const bool www = text.startsWith(u"www."_s, Qt::CaseInsensitive);
+    if (ip || localhost || port || rest || www)
+        return u"http://"_s + text;
+    return typed;
+}
+
 void BrowserNavigation::go()
 {
-    const QString address = m_controls.addressEdit()->text();
+    const QString address = AddressWithScheme(m_controls.addressEdit()->text());
     if (address.isEmpty())
         return;
     // Like assigning the page's own address: relative to the page shown, nothing added or encoded.

@@ -16,6 +16,13 @@ namespace hvx {
 class MainWindowLayout;
 class ImageSwitchingBrowser;
 
+// The address to load for what the user typed: "http://" before a host typed without a scheme (an
+// IPv4 address, "localhost", or a dotted name followed by a port or a path, or beginning with
+// "www."); anything else as typed.
+//     AddressWithScheme(u"127.0.0.1:8765/results-p2.html")  // "http://127.0.0.1:8765/results-p2.html"
+//     AddressWithScheme(u"page1.html")                       // "page1.html"
+QString AddressWithScheme(const QString& typed);
+
 class BrowserNavigation final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrowserNavigation)
@@ -24,8 +31,9 @@ public:
     BrowserNavigation(const MainWindowLayout& controls, ImageSwitchingBrowser& browser, Sites sites,
                       QObject* parent = nullptr);
 
-    // Loads the address typed in the address bar, resolved against the page shown, exactly as
-    // typed: no scheme is added. An empty address does nothing; so does a browser without a page.
+    // Loads the address typed in the address bar, resolved against the page shown. A host typed
+    // without a scheme (AddressWithScheme) gets "http://", as browsers do. An empty address does
+    // nothing; so does a browser without a page.
     void go();
     void back();
     void forward();
@@ -37,6 +45,8 @@ public:
     void openGoToAddress();
     void openSupportPage();
     void openProductHomePage();
+    // Ctrl+L and F6: the address bar takes the keyboard, its text selected.
+    void focusAddressBar();
     // Shows the start page (Home, and File > Go to Start Page).
     void showStartPage();
     // The image switch (Pix): pictures on or off, the button's caption and look following the

@@ -229,6 +229,11 @@ void MainWindowLayout::buildMenus(QMainWindow& window)
     m_viewMenu->addSeparator();
     m_addressBarAction = addEntry(m_viewMenu, u"Addressbar1"_s, u"Address bar"_s);
     m_navigationBarAction = addEntry(m_viewMenu, u"NavigationBar1"_s, u"Navigation bar"_s);
+    // Ticked while their bar shows.
+    for (QAction* bar : {m_addressBarAction, m_navigationBarAction}) {
+        bar->setCheckable(true);
+        bar->setChecked(true);
+    }
 
     m_appearanceMenu = addMenu(m_mainMenuBar, u"Interface1"_s, u"Appearance"_s);
 

@@ -86,6 +86,13 @@ void ResultsPanel::removeDuplicates()
 
 void ResultsPanel::clearAll()
 {
+    // Lines that may never have been saved go only when the user says so.
+    const qsizetype lines = m_results->lineCount();
+    if (lines > 0 &&
+        ShowMessage(m_dialogParent, MessageKind::Question,
+                    lines == 1 ? u"Remove the 1 line?"_s : u"Remove all %1 lines?"_s.arg(lines),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     m_results->clear();
     m_grid->clear();
     m_gridRevision.reset();

@@ -34,7 +34,8 @@ public:
 
     // Removes duplicate lines, sorts, and writes the count caption.
     void removeDuplicates();
-    // Empties the results and the grid and writes the count caption.
+    // Asks "Remove all N lines?", then empties the results and the grid and writes the count caption.
+    // Nothing to remove asks nothing.
     void clearAll();
     // Empties the grid when it holds no edits (a capture run starts with an empty grid; edits stay
     // until the grid's tab asks about them).

@@ -2,6 +2,7 @@
 // states, the image switch, the About box and the close. Real Qt WebEngine, pages from a loopback
 // server that stands in for both the directory and the product site.
 
+#include <app/BrowserNavigation.h>
 #include <app/FixedTexts.h>
 #include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
@@ -46,6 +47,12 @@ private slots:
     void tabMenu();
     void doubleClickSelectsAddress();
     void aboutBox();
+    // These move the page on: they come after the tests that follow the history.
+    void addressWithoutScheme_data();
+    void addressWithoutScheme();
+    void hostTypedWithoutSchemeLoads();
+    void keysFocusTheAddressBar_data();
+    void keysFocusTheAddressBar();
     void closeAsksForGoodbyePage();
     void cleanupTestCase();
 
@@ -112,6 +119,57 @@ void BrowserWindowTest::goAndEnterFollowAddressBar()
     controls().goButton()->click();
     QTRY_COMPARE(browser().locationUrl(), pageUrl(u"/page1.html"_s));
     QTRY_COMPARE(controls().addressEdit()->text(), pageUrl(u"/page1.html"_s));
+}
+
+void BrowserWindowTest::addressWithoutScheme_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("loaded");
+
+    QTest::newRow("IP and port") << u"127.0.0.1:8765/results-p2.html"_s << u"http://127.0.0.1:8765/results-p2.html"_s;
+    QTest::newRow("IP alone") << u"10.0.0.1"_s << u"http://10.0.0.1"_s;
+    QTest::newRow("localhost and port") << u"localhost:8080"_s << u"http://localhost:8080"_s;
+    QTest::newRow("name with a path") << u"example.com/search?q=a"_s << u"http://example.com/search?q=a"_s;
+    QTest::newRow("www name") << u"www.yellowpages.com"_s << u"http://www.yellowpages.com"_s;
+    QTest::newRow("spaces around") << u"  127.0.0.1:8765 "_s << u"http://127.0.0.1:8765"_s;
+    QTest::newRow("scheme kept") << u"https://example.com/"_s << u"https://example.com/"_s;
+    QTest::newRow("file name stays relative") << u"page1.html"_s << u"page1.html"_s;
+    QTest::newRow("path stays relative") << u"/search?x=1"_s << u"/search?x=1"_s;
+    QTest::newRow("words stay as typed") << u"typed by the user"_s << u"typed by the user"_s;
+}
+
+void BrowserWindowTest::addressWithoutScheme()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, loaded);
+    QCOMPARE(hvx::AddressWithScheme(typed), loaded);
+}
+
+// Typed as many users type it, the test server's address without "http://" loads the page.
+void BrowserWindowTest::hostTypedWithoutSchemeLoads()
+{
+    const QString typed = u"127.0.0.1:%1/page2.html"_s.arg(m_server->port());
+    controls().addressEdit()->setText(typed);
+    QTest::keyClick(controls().addressEdit(), Qt::Key_Return);
+    QTRY_COMPARE(browser().locationUrl(), pageUrl(u"/page2.html"_s));
+}
+
+void BrowserWindowTest::keysFocusTheAddressBar_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Ctrl+L") << QKeySequence(Qt::CTRL | Qt::Key_L);
+    QTest::newRow("F6") << QKeySequence(Qt::Key_F6);
+}
+
+void BrowserWindowTest::keysFocusTheAddressBar()
+{
+    QFETCH(QKeySequence, keys);
+    m_window->activateWindow();
+    controls().resultsView()->setFocus();
+    QTRY_VERIFY(controls().resultsView()->hasFocus());
+    QTest::keySequence(m_window.get(), keys);
+    QTRY_VERIFY(controls().addressEdit()->hasFocus());
+    QCOMPARE(controls().addressEdit()->selectedText(), controls().addressEdit()->text());
 }
 
 void BrowserWindowTest::emptyAddressDoesNothing()

@@ -9,6 +9,7 @@
 #include <platform/Dialogs.h>
 #include <support/CsvFields.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <support/TestFiles.h>
 
@@ -126,8 +128,24 @@ void ResultsPanelTest::countCaptions()
     QCOMPARE(captionOfResults(), u"Results (2 lines)"_s);
     QCOMPARE(results().lines(), (QStringList{lineOf(u"A"_s), lineOf(u"b"_s)}));
 
-    m_panel->clearAll();
+    // Clearing asks first: No keeps every line, Yes empties the results.
+    {
+        hvx::ScopedDialogAnswerer answerer;
+        answerer.queueButton(QMessageBox::No);
+        controls().clearLinesButton()->click();
+        QCOMPARE(answerer.messages().size(), 1);
+        QCOMPARE(answerer.messages().at(0).text, u"Remove all 2 lines?"_s);
+        QCOMPARE(answerer.messages().at(0).kind, hvx::MessageKind::Question);
+        QCOMPARE(results().lineCount(), 2);
+        answerer.queueButton(QMessageBox::Yes);
+        controls().clearLinesAction()->trigger();
+        QCOMPARE(answerer.messages().size(), 2);
+    }
     QCOMPARE(captionOfResults(), u"Results (0 lines)"_s);
+    // With nothing left, nothing is asked.
+    hvx::ScopedDialogAnswerer quiet;
+    m_panel->clearAll();
+    QVERIFY(quiet.messages().isEmpty());
 }
 
 void ResultsPanelTest::memoScrollsToTheLongestLine()
@@ -259,6 +277,8 @@ void ResultsPanelTest::clearing()
 
     openMemo();
     openGrid();
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueButton(QMessageBox::Yes);
     m_panel->clearAll();
     QCOMPARE(controls().gridView()->model()->rowCount(), 0);
     QCOMPARE(controls().resultsView()->model()->rowCount(), 0);

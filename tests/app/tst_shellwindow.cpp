@@ -294,16 +294,21 @@ void ShellWindowTest::barToggles()
     QToolBar* navigation = controls().navigationToolBar();
     QVERIFY(address->isVisible() && navigation->isVisible());
 
+    // Each entry is ticked while its bar shows.
+    QVERIFY(controls().addressBarAction()->isChecked() && controls().navigationBarAction()->isChecked());
     controls().addressBarAction()->trigger();
     QVERIFY(!address->isVisible());
+    QVERIFY(!controls().addressBarAction()->isChecked());
     controls().addressBarAction()->trigger();
     QVERIFY(address->isVisible());
-    QVERIFY(!controls().addressBarAction()->isChecked());
+    QVERIFY(controls().addressBarAction()->isChecked());
 
     controls().navigationBarAction()->trigger();
     QVERIFY(!navigation->isVisible());
+    QVERIFY(!controls().navigationBarAction()->isChecked());
     controls().navigationBarAction()->trigger();
     QVERIFY(navigation->isVisible());
+    QVERIFY(controls().navigationBarAction()->isChecked());
 }
 
 void ShellWindowTest::homeShowsStartPageAgain()
