@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QListView>
+#include <QMainWindow>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
@@ -160,8 +162,21 @@ void ResultsPanel::saveCsv()
     const QString fileName = GetSaveFileName(m_dialogParent, csvDialog());
     if (fileName.isEmpty())
         return;
-    if (!SaveRecordsAsCsv(m_results->records(), fileName, CsvOptions{csvColumnNames()}))
-        ShowMessage(m_dialogParent, MessageKind::Error, u"Data cannot be saved!\r"_s);
+    QString reason;
+    if (!SaveRecordsAsCsv(m_results->records(), fileName, CsvOptions{csvColumnNames()}, &reason)) {
+        ShowMessage(m_dialogParent, MessageKind::Error, u"Data cannot be saved!\r"_s + reason);
+        return;
+    }
+    confirmSave(m_results->lineCount(), fileName);
+}
+
+void ResultsPanel::confirmSave(qsizetype lines, const QString& fileName)
+{
+    if (auto* window = qobject_cast<QMainWindow*>(m_dialogParent)) {
+        window->statusBar()->showMessage(
+            (lines == 1 ? u"Saved 1 line to %2"_s : u"Saved %1 lines to %2"_s).arg(lines).arg(fileName),
+            ConfirmationMs);
+    }
 }
 
 void ResultsPanel::saveWorkbook()
@@ -172,27 +187,32 @@ void ResultsPanel::saveWorkbook()
     TrimWorkingSet();
     const QPointer<StatusWindow> status = m_statusWindow ? m_statusWindow() : nullptr;
     bool saved = false;
+    QString reason;
     try {
         if (status) {
             status->setMessage(u"The data is being saved..."_s);
             status->show();
         }
-        saved = SaveGridAsWorkbook(*m_grid, fileName);
+        saved = SaveGridAsWorkbook(*m_grid, fileName, &reason);
         if (saved && status)
             status->setMessage(u"The data has been saved to file \r"_s + fileName + u"."_s);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         saved = false;
+        reason = QString::fromLocal8Bit(error.what());
     }
     // Whatever happened, the last message stays readable for a moment before the window goes.
     WaitPumping(1500);
     if (status)
         status->hide();
-    if (!saved)
+    if (!saved) {
         ShowMessage(
             m_dialogParent, MessageKind::Error,
             u"Data cannot be saved to XLS! Is EXCEL installed on your PC? Please make sure this folder is "
             u"writable first!"_s +
-                fileName);
+                fileName + u"\r"_s + reason);
+        return;
+    }
+    confirmSave(m_grid->rowCount(), fileName);
 }
 
 } // namespace hvx

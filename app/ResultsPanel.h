@@ -63,7 +63,12 @@ signals:
     void settingsChanged();
 
 private:
+    // How long the status bar confirms a save.
+    static constexpr int ConfirmationMs = 15000;
+
     void connectControls();
+    // "Saved N lines to PATH" in the status bar.
+    void confirmSave(qsizetype lines, const QString& fileName);
     void refreshGrid();
     void sizeGridColumns();
 

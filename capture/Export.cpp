@@ -8,6 +8,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "DurableFile.h"
@@ -88,11 +90,28 @@ bool writeHeaderRow(lxw_workbook* workbook, lxw_worksheet* sheet, qsizetype rows
     return true;
 }
 
-bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileName)
+// Says why a save failed, when the caller asked.
+bool failed(QString* reason, const QString& why)
+{
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+QString workbookError(lxw_error error)
+{
+    QString text = QString::fromUtf8(lxw_strerror(error));
+    // The library's texts are general; the system's says what went wrong with the file.
+    if (errno != 0)
+        text += u" ("_s + QString::fromLocal8Bit(std::strerror(errno)) + u')';
+    return text;
+}
+
+bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileName, QString* reason)
 {
     // One row goes to the column names.
     if (rows + 1 > qsizetype(LXW_ROW_MAX))
-        return false;
+        return failed(reason, u"more rows than a worksheet holds (%1)"_s.arg(LXW_ROW_MAX));
 
     // Written beside the target and renamed at the end, so a failed save never leaves a broken
     // workbook under the chosen name.
@@ -103,15 +122,18 @@ bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileNa
     lxw_workbook_options options{};
     // Rows go to disk as they are written: a workbook of a million rows needs no more memory than one.
     options.constant_memory = LXW_TRUE;
+    errno = 0;
     lxw_workbook* workbook = workbook_new_opt(partPath.constData(), &options);
     if (!workbook)
-        return false;
+        return failed(reason, u"the workbook could not be started"_s);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     bool ok = sheet != nullptr && writeHeaderRow(workbook, sheet, rows);
+    QString why = ok ? QString() : u"the worksheet could not be started"_s;
     for (qsizetype row = 0; ok && row < rows; ++row) {
         const QStringList cells = rowAt(row);
         if (cells.size() > LXW_COL_MAX) {
             ok = false;
+            why = u"more columns than a worksheet holds"_s;
             break;
         }
         for (qsizetype column = 0; column < cells.size(); ++column) {
@@ -119,23 +141,30 @@ bool writeWorkbook(qsizetype rows, const RowSource& rowAt, const QString& fileNa
             if (text.isEmpty())
                 continue;
             const QByteArray utf8 = text.toUtf8();
-            if (worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(column), utf8.constData(), nullptr) !=
-                LXW_NO_ERROR) {
+            const lxw_error error =
+                worksheet_write_string(sheet, lxw_row_t(row + 1), lxw_col_t(column), utf8.constData(), nullptr);
+            if (error != LXW_NO_ERROR) {
                 ok = false;
+                why = u"row %1: %2"_s.arg(row + 1).arg(QString::fromUtf8(lxw_strerror(error)));
                 break;
             }
         }
     }
     // Closing frees the workbook whatever happened, and is where the file is actually written.
-    const bool closed = workbook_close(workbook) == LXW_NO_ERROR;
-    if (!ok || !closed) {
+    errno = 0;
+    const lxw_error closeError = workbook_close(workbook);
+    if (!ok || closeError != LXW_NO_ERROR) {
+        if (ok)
+            why = workbookError(closeError);
         QFile::remove(partName);
-        return false;
+        return failed(reason, why);
     }
     QFile::remove(target.absoluteFilePath());
-    if (!QFile::rename(partName, target.absoluteFilePath())) {
+    QFile part(partName);
+    if (!part.rename(target.absoluteFilePath())) {
+        const QString error = part.errorString();
         QFile::remove(partName);
-        return false;
+        return failed(reason, error);
     }
     return true;
 }
@@ -159,12 +188,15 @@ QString CsvHeaderLine()
     return ResultLineText(ListingRecord::fromValues(ListingFieldNames()));
 }
 
-bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, CsvOptions options)
+bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, CsvOptions options,
+                      QString* reason)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return (!options.columnNames || WriteCsvHeader(file)) && WriteCsvRecords(file, records) && file.commit();
+        return failed(reason, file.errorString());
+    if ((!options.columnNames || WriteCsvHeader(file)) && WriteCsvRecords(file, records) && file.commit())
+        return true;
+    return failed(reason, file.errorString());
 }
 
 bool WriteCsvRecords(QIODevice& file, const ListingRecords& records)
@@ -177,16 +209,17 @@ bool WriteCsvHeader(QIODevice& file)
     return WriteWhole(file, (CsvHeaderLine() + u"\r\n"_s).toUtf8());
 }
 
-bool SaveGridAsWorkbook(const GridModel& grid, const QString& fileName)
+bool SaveGridAsWorkbook(const GridModel& grid, const QString& fileName, QString* reason)
 {
     return writeWorkbook(
-        grid.rowCount(), [&grid](qsizetype row) { return grid.rowCells(static_cast<int>(row)); }, fileName);
+        grid.rowCount(), [&grid](qsizetype row) { return grid.rowCells(static_cast<int>(row)); }, fileName,
+        reason);
 }
 
-bool SaveRecordsAsWorkbook(const ListingRecords& records, const QString& fileName)
+bool SaveRecordsAsWorkbook(const ListingRecords& records, const QString& fileName, QString* reason)
 {
     return writeWorkbook(
-        records.size(), [&records](qsizetype row) { return records.at(row).values(); }, fileName);
+        records.size(), [&records](qsizetype row) { return records.at(row).values(); }, fileName, reason);
 }
 
 } // namespace hvx

@@ -2,7 +2,8 @@
 
 // The two ways the results leave the program: the records as a CSV text file and the grid's cells as
 // an Excel workbook (.xlsx). Both overwrite an existing file and answer false when the file cannot be
-// written completely; a failed save leaves no half-written file behind.
+// written completely, saying why in `reason` when given (the system's error text where there is
+// one); a failed save leaves no half-written file behind.
 
 #include <extract/ListingRecord.h>
 
@@ -33,7 +34,8 @@ QString CsvHeaderLine();
 
 // The records in their order, one line each followed by CR LF (the last one too), in UTF-8 without a
 // byte-order mark. No records (and no header) give an empty file.
-bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, CsvOptions options = {});
+bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, CsvOptions options = {},
+                      QString* reason = nullptr);
 
 // Writes records (or the header line) to an open file exactly as SaveRecordsAsCsv lays them out,
 // for files that are kept open and grow page by page. False when a write fails; the file may then
@@ -45,9 +47,9 @@ bool WriteCsvHeader(QIODevice& file);
 // per grid row and one cell per grid cell, edits included. Every cell is a text cell, so "=1+1" or
 // "00501" arrive as typed. Fails beyond the sheet's 1,048,576 rows, or for a cell longer than a
 // worksheet cell may hold (32,767 characters).
-bool SaveGridAsWorkbook(const GridModel& grid, const QString& fileName);
+bool SaveGridAsWorkbook(const GridModel& grid, const QString& fileName, QString* reason = nullptr);
 
 // The same workbook made straight from records, for runs without a grid.
-bool SaveRecordsAsWorkbook(const ListingRecords& records, const QString& fileName);
+bool SaveRecordsAsWorkbook(const ListingRecords& records, const QString& fileName, QString* reason = nullptr);
 
 } // namespace hvx

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -296,6 +297,7 @@ void ResultsPanelTest::csvSave()
     QVERIFY(answerer.messages().isEmpty());
     QCOMPARE(hvx::test::ReadFileBytes(path),
              (lineOf(u"\u00C9toile"_s) + u"\r\n"_s + lineOf(u"B"_s) + u"\r\n"_s).toUtf8());
+    QCOMPARE(m_window->statusBar()->currentMessage(), u"Saved 2 lines to "_s + path);
 
     // With the save button's setting on, the column names come first.
     controls().csvColumnNamesAction()->trigger();
@@ -357,6 +359,7 @@ void ResultsPanelTest::workbookSave()
     QCOMPARE(messageDuringWait, u"The data has been saved to file \r"_s + path + u"."_s);
     QVERIFY(!m_status->isVisible());
     QVERIFY(hvx::test::ReadFileBytes(path).startsWith("PK"));
+    QCOMPARE(m_window->statusBar()->currentMessage(), u"Saved 2 lines to "_s + path);
 }
 
 void ResultsPanelTest::saveFailures_data()
@@ -382,9 +385,13 @@ void ResultsPanelTest::saveFailures()
         m_panel->saveCsv();
     }
 
+    // The message as it always read, then why on a line of its own: the folder is missing.
     QCOMPARE(answerer.messages().size(), 1);
-    QCOMPARE(answerer.messages().at(0).text,
-             workbook ? WorkbookFailure + path : u"Data cannot be saved!\r"_s);
+    const QStringList text = answerer.messages().at(0).text.split(u'\r');
+    QCOMPARE(text.size(), 2);
+    QCOMPARE(text.at(0), workbook ? WorkbookFailure + path : u"Data cannot be saved!"_s);
+    QVERIFY2(text.at(1).contains(u"No such file or directory"_s), qPrintable(text.at(1)));
+    QVERIFY(controls().resultsTabs()->window()->findChild<QStatusBar*>()->currentMessage().isEmpty());
     QVERIFY(!m_status->isVisible());
     if (workbook) {
         QVERIFY2(shownDuringWait, "the status window stays up for its wait after a failure too");
