@@ -222,6 +222,13 @@ void MainWindow::connectCommands()
     connect(c.exitAction(), &QAction::triggered, this, &QWidget::close);
     connect(c.aboutAction(), &QAction::triggered, this, &MainWindow::showAbout);
     connect(m_resultsPanel.get(), &ResultsPanel::settingsChanged, this, [this] { m_settings->storeSettings(); });
+    // The title's count follows the results: a capture's title is stale once they change.
+    connect(m_resultsPanel.get(), &ResultsPanel::duplicatesRemoved, this,
+            [this](qsizetype removed, qsizetype left) { setWindowTitle(DuplicatesRemovedTitle(removed, left)); });
+    connect(&m_resultsPanel->results(), &ResultsTable::cleared, this, [this] {
+        if (!m_capturePanel->isRunning())
+            setWindowTitle(texts::WindowTitleAtStart);
+    });
 }
 
 ResultsTable& MainWindow::results()

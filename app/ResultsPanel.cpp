@@ -82,8 +82,15 @@ void ResultsPanel::writeCountCaption()
 
 void ResultsPanel::removeDuplicates()
 {
+    const qsizetype before = m_results->lineCount();
     m_results->removeDuplicatesAndSort();
     writeCountCaption();
+    emit duplicatesRemoved(before - m_results->lineCount(), m_results->lineCount());
+}
+
+QString DuplicatesRemovedTitle(qsizetype removed, qsizetype left)
+{
+    return u"HVX - %1 addresses after removing %2 duplicates"_s.arg(left).arg(removed);
 }
 
 void ResultsPanel::clearAll()

@@ -5,6 +5,7 @@
 // The window owns one and hands its results-panel commands to it.
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -17,6 +18,9 @@ class GridModel;
 class MainWindowLayout;
 class ResultsTable;
 class StatusWindow;
+
+// The window title after de-duplication: "HVX - 27 addresses after removing 2 duplicates".
+QString DuplicatesRemovedTitle(qsizetype removed, qsizetype left);
 
 class ResultsPanel final : public QObject {
     Q_OBJECT
@@ -61,6 +65,8 @@ public:
 signals:
     // The user changed a kept setting of the panel (the CSV column names).
     void settingsChanged();
+    // De-duplication removed `removed` lines and left `left`.
+    void duplicatesRemoved(qsizetype removed, qsizetype left);
 
 private:
     // How long the status bar confirms a save.

@@ -8,10 +8,12 @@
 // window's lines.
 
 #include <app/CapturePanel.h>
+#include <app/FixedTexts.h>
 #include <app/ImageLists.h>
 #include <app/MainWindow.h>
-#include <app/SettingsStore.h>
 #include <app/MainWindowLayout.h>
+#include <app/ResultsPanel.h>
+#include <app/SettingsStore.h>
 #include <app/Sites.h>
 #include <app/StatusWindow.h>
 #include <browser/ImageSwitchingBrowser.h>
@@ -125,6 +127,7 @@ private slots:
     void pauseMenu();
     void pauseHintThatIsNotANumber();
     void visitsListingPagesWhenAsked();
+    void titleFollowsTheResults();
     void killedWindowOffersItsLinesBack();
     void refusedRestoreDeletesTheLines();
     void cleanupTestCase();
@@ -498,6 +501,28 @@ void CaptureWindowTest::visitsListingPagesWhenAsked()
              qPrintable(messageTexts().first()));
     for (const QString& path : std::as_const(paths))
         m_server->removeRoute(path);
+}
+
+// After a capture the title counts its lines; de-duplicating and clearing change the results, and
+// the title follows.
+void CaptureWindowTest::titleFollowsTheResults()
+{
+    open(u"/results-p3.html"_s);
+    captureAndWait();
+    const qsizetype captured = m_window->results().lineCount();
+    QCOMPARE(m_window->windowTitle(), hvx::ClosingTitle(captured, captured));
+    m_window->results().appendRecords(hvx::test::RecordsOf({m_window->results().line(0)}));
+
+    controls().removeDuplicatesButton()->click();
+    QCOMPARE(m_window->results().lineCount(), captured);
+    QCOMPARE(m_window->windowTitle(), hvx::DuplicatesRemovedTitle(1, captured));
+    QCOMPARE(m_window->windowTitle(), u"HVX - %1 addresses after removing 1 duplicates"_s.arg(captured));
+
+    m_answerer->queueButton(QMessageBox::Yes);
+    controls().clearLinesButton()->click();
+    QCOMPARE(m_window->results().lineCount(), 0);
+    QCOMPARE(m_window->windowTitle(), hvx::texts::WindowTitleAtStart);
+    QCOMPARE(countCaption(), u"Results (0 lines)"_s);
 }
 
 // A window capturing the sample site is killed (as by a crash or a power cut) once two pages are in.
