@@ -222,7 +222,7 @@ void CapturePanel::choosePause(QAction* entry)
     const MainWindowLayout& controls = m_window.controls();
     for (QAction* other : controls.pauseEntries())
         other->setChecked(other == entry);
-    controls.timerButton()->setText(u"Timer (%1\")"_s.arg(seconds));
+    controls.timerButton()->setText(TimerCaption(seconds));
     m_window.settings().storeSettings();
 }
 

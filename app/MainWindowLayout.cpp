@@ -50,7 +50,8 @@ struct PauseEntry {
 };
 
 constexpr PauseEntry PauseEntries[] = {
-    {u"N1second1", u"1 second", u"1"},      {u"N5seconds1", u"5 seconds", u"5"},
+    {u"N1second1", u"1 second", u"1"},      {u"N3seconds1", u"3 seconds", u"3"},
+    {u"N5seconds1", u"5 seconds", u"5"},
     {u"N10seconds1", u"10 seconds", u"10"}, {u"N15seconds1", u"15 seconds", u"15"},
     {u"N30seconds1", u"30 seconds", u"30"}, {u"N60seconds1", u"60 seconds", u"60"},
 };

@@ -19,6 +19,11 @@ const QString VisitListingPagesValue = u"VisitListingPages"_s;
 
 } // namespace
 
+QString TimerCaption(qint64 seconds)
+{
+    return u"Timer (%1\")"_s.arg(seconds);
+}
+
 SettingsStore::SettingsStore(SettingsFile file, SettingsTarget& target)
     : m_file(std::move(file)), m_target(target)
 {}
@@ -34,7 +39,7 @@ void SettingsStore::applyStoredSettings()
     // The pause keeps its low eight bits while the caption shows the number as stored.
     if (const std::optional<qint32> timer = m_file.readInteger(Group, TimerValue)) {
         m_pauseSeconds = quint8(quint32(*timer) & 0xFFu);
-        m_target.setTimerCaption(u"Timer ("_s + QString::number(*timer) + u")"_s);
+        m_target.setTimerCaption(TimerCaption(*timer));
     } else {
         m_pauseSeconds = DefaultTimerSeconds;
     }

@@ -31,7 +31,7 @@ public:
     virtual bool setActiveStyle(const QString& name) = 0;
     virtual int resultsPanelWidth() const = 0;
     virtual void setResultsPanelWidth(int width) = 0;
-    // The Timer button's caption for a stored pause ("Timer (5)").
+    // The Timer button's caption for a stored pause (TimerCaption).
     virtual void setTimerCaption(const QString& caption) = 0;
     virtual bool splitScreenDown() const = 0;
     // Only the button's state: no click handling runs.
@@ -41,6 +41,10 @@ public:
     virtual bool visitListingPages() const = 0;
     virtual void setVisitListingPages(bool on) = 0;
 };
+
+// The Timer button's caption for a pause, the same whether the pause was just chosen or read back
+// at start: "Timer (5\")".
+QString TimerCaption(qint64 seconds);
 
 class SettingsStore final {
 public:

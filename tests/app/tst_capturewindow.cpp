@@ -419,6 +419,7 @@ void CaptureWindowTest::pauseMenu_data()
     QTest::addColumn<QString>("caption");
 
     QTest::newRow("1 second") << u"1 second"_s << 1 << u"Timer (1\")"_s;
+    QTest::newRow("3 seconds") << u"3 seconds"_s << 3 << u"Timer (3\")"_s;
     QTest::newRow("5 seconds") << u"5 seconds"_s << 5 << u"Timer (5\")"_s;
     QTest::newRow("10 seconds") << u"10 seconds"_s << 10 << u"Timer (10\")"_s;
     QTest::newRow("15 seconds") << u"15 seconds"_s << 15 << u"Timer (15\")"_s;
@@ -449,7 +450,7 @@ void CaptureWindowTest::pauseMenu()
 
 void CaptureWindowTest::pauseHintThatIsNotANumber()
 {
-    QAction* thirty = controls().pauseEntries().at(4);
+    QAction* thirty = controls().pauseEntries().at(5);
     thirty->trigger();
     QCOMPARE(controls().timerButton()->text(), u"Timer (30\")"_s);
 

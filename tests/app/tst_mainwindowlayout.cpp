@@ -379,6 +379,7 @@ void MainWindowLayoutTest::dropDownMenus_data()
     QTest::newRow("Timer")
         << u"btnTimer"_s << u"PopTimer"_s
         << QStringList{u"1 second"_s,
+                       u"3 seconds"_s,
                        u"5 seconds"_s,
                        u"10 seconds"_s,
                        u"15 seconds"_s,
@@ -387,14 +388,14 @@ void MainWindowLayoutTest::dropDownMenus_data()
                        Separator,
                        u"Visit listing pages"_s,
                        u"Clear internet cookies"_s}
-        << QStringList{u"N1second1"_s,   u"N5seconds1"_s,  u"N10seconds1"_s, u"N15seconds1"_s,
+        << QStringList{u"N1second1"_s,   u"N3seconds1"_s,  u"N5seconds1"_s,  u"N10seconds1"_s, u"N15seconds1"_s,
                        u"N30seconds1"_s, u"N60seconds1"_s, Separator,        u"VisitListingPages"_s,
                        u"Clearinternetcookies1"_s}
-        << QStringList{u"1"_s,  u"5"_s,  u"10"_s,
+        << QStringList{u"1"_s,  u"3"_s,  u"5"_s,  u"10"_s,
                        u"15"_s, u"30"_s, u"60"_s,
                        QString(), u"After each result page, open each listing's own page for its e-mail"_s,
                        QString()}
-        << QList<bool>{true, true, true, true, true, true, false, true, false};
+        << QList<bool>{true, true, true, true, true, true, true, false, true, false};
     QTest::newRow("Data") << u"ToolButton12"_s << u"popData"_s
                           << QStringList{u"Remove duplicates"_s, u"Empty data grid"_s}
                           << QStringList{u"Removeduplicates1"_s, u"Emptydatagrid1"_s}

@@ -131,10 +131,10 @@ void SettingsStoreTest::storedValuesAreApplied_data()
         << "Width=640px"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
     QTest::newRow("width beyond 32 bits")
         << "Width=4294967936"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("pause") << "Timer=10"_ba << u"Luna"_s << 1024 << 10 << u"Timer (10)"_s << false;
-    QTest::newRow("pause of 0") << "Timer=0"_ba << u"Luna"_s << 1024 << 0 << u"Timer (0)"_s << false;
+    QTest::newRow("pause") << "Timer=10"_ba << u"Luna"_s << 1024 << 10 << u"Timer (10\")"_s << false;
+    QTest::newRow("pause of 0") << "Timer=0"_ba << u"Luna"_s << 1024 << 0 << u"Timer (0\")"_s << false;
     QTest::newRow("pause over 255 keeps its low byte, the caption the number")
-        << "Timer=300"_ba << u"Luna"_s << 1024 << 44 << u"Timer (300)"_s << false;
+        << "Timer=300"_ba << u"Luna"_s << 1024 << 44 << u"Timer (300\")"_s << false;
     QTest::newRow("pause stored as a string")
         << "Timer=ten"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
     QTest::newRow("split down") << "SplitScreen=1"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << true;
@@ -221,7 +221,7 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     QCOMPARE(second.activeStyle, u"Cyan Night"_s);
     QCOMPARE(second.width, 777);
     QCOMPARE(secondRun.pauseSeconds(), quint8(5));
-    QCOMPARE(second.timerCaption, u"Timer (5)"_s);
+    QCOMPARE(second.timerCaption, u"Timer (5\")"_s);
     QCOMPARE(second.splitDown, true);
     QCOMPARE(second.columnNames, true);
     QCOMPARE(second.listingPages, true);
@@ -273,7 +273,7 @@ void SettingsStoreTest::olderVersionsSettingsAreApplied()
     QCOMPARE(target.activeStyle, u"Light"_s);
     QCOMPARE(target.width, 640);
     QCOMPARE(settings.pauseSeconds(), quint8(10));
-    QCOMPARE(target.timerCaption, u"Timer (10)"_s);
+    QCOMPARE(target.timerCaption, u"Timer (10\")"_s);
     QCOMPARE(target.splitDown, true);
     QCOMPARE(target.columnNames, true);
     QCOMPARE(target.listingPages, true);

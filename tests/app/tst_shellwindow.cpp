@@ -186,7 +186,7 @@ void ShellWindowTest::storedSettingsAreApplied()
     QVERIFY(!qApp->styleSheet().isEmpty());
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 500);
     QCOMPARE(m_window->settings().pauseSeconds(), 44);
-    QCOMPARE(controls().timerButton()->text(), u"Timer (300)"_s);
+    QCOMPARE(controls().timerButton()->text(), u"Timer (300\")"_s);
     // The button is down, but no click ran: its caption and the stored width stay.
     QVERIFY(controls().splitButton()->isChecked());
     QCOMPARE(controls().splitButton()->text(), u"50%"_s);
