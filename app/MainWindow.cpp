@@ -130,6 +130,8 @@ void MainWindow::start()
     c.countryLabel()->setText(texts::CountryLabel);
     m_browser->navigate(m_sites.productAddress(u"/welcome.html"_s));
     m_statusWindow = new StatusWindow(this);
+    // A moment for the shown window and the welcome page to start drawing before the rest of the
+    // start-up; nothing below reads what the page did meanwhile.
     WaitPumping(500);
 
     const QString sampleSearch = m_sites.sampleSearchAddress();
@@ -211,6 +213,7 @@ bool MainWindow::confirmClose()
         // Closing always succeeds; the user learns that the split state was not kept.
         ReportError(this, error);
     }
+    // Time for the goodbye page's request to leave; closing goes on whatever became of it.
     WaitPumping(500);
     return true;
 }

@@ -176,13 +176,6 @@ QString CsvSafeText(QStringView value)
     return runsAsFormula(value) ? u'\'' + value.toString() : value.toString();
 }
 
-QString CsvLine(const ListingRecord& record)
-{
-    QString line;
-    AppendResultLine(line, record, runsAsFormula);
-    return line;
-}
-
 QString CsvHeaderLine()
 {
     return ResultLineText(ListingRecord::fromValues(ListingFieldNames()));

@@ -27,8 +27,6 @@ struct CsvOptions {
 // "=HYPERLINK(...)" in a CSV file, and business names come from the web.
 QString CsvSafeText(QStringView value);
 
-// The CSV line of a record: its result line, each value made safe with CsvSafeText.
-QString CsvLine(const ListingRecord& record);
 // The column names in the same layout: "Name","Phone",...
 QString CsvHeaderLine();
 
