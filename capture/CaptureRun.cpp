@@ -200,8 +200,6 @@ void CaptureRun::startSearch()
     m_loadStarted = false;
     m_documentLoaded = false;
     m_httpStatus = 0;
-    emit statusChanged(CaptureText::PageLoading.toString());
-
     const QUrl target = search.resumeAt.isEmpty() ? search.address : search.resumeAt;
     if (target.isEmpty()) {
         // The page on show: read it once it has loaded, or at once if it has.
@@ -213,22 +211,31 @@ void CaptureRun::startSearch()
         if (!m_page.isLoading()) {
             m_documentLoaded = true;
             m_httpStatus = m_page.lastLoad().httpStatus;
-            enter(State::Pausing, m_pacing.pause);
-            reportProgress(CaptureProgress::Step::Pausing);
+            pauseBeforeFirstPage();
             return;
         }
         // The load under way is the one to wait for, though its start came before the run.
         m_loadStarted = true;
+        emit statusChanged(CaptureText::PageLoading.toString());
         enter(State::LoadingFirstPage);
         startDeadline();
         reportProgress(CaptureProgress::Step::Loading);
         return;
     }
     m_pageAddress = target;
+    emit statusChanged(CaptureText::PageLoading.toString());
     enter(State::LoadingFirstPage);
     startDeadline();
     reportProgress(CaptureProgress::Step::Loading);
     m_page.load(target);
+}
+
+void CaptureRun::pauseBeforeFirstPage()
+{
+    // The notice says what is true now: the page is there, the run waits out the chosen pause.
+    emit statusChanged(CaptureText::FullyLoaded.toString());
+    enter(State::Pausing, m_pacing.pause);
+    reportProgress(CaptureProgress::Step::Pausing);
 }
 
 void CaptureRun::enter(State state, std::chrono::milliseconds wait)
@@ -247,7 +254,6 @@ void CaptureRun::stepTimedOut()
     }
     switch (m_state) {
     case State::Pausing:
-        emit statusChanged(CaptureText::FullyLoaded.toString());
         enter(State::FullyLoaded, m_pacing.fullyLoaded);
         break;
     case State::FullyLoaded:
@@ -364,8 +370,7 @@ void CaptureRun::onLoadFinished(const PageLoad& load)
 
     switch (m_state) {
     case State::LoadingFirstPage:
-        enter(State::Pausing, m_pacing.pause);
-        reportProgress(CaptureProgress::Step::Pausing);
+        pauseBeforeFirstPage();
         break;
     case State::AwaitingNextPage:
         if (m_afterNextElapsed)

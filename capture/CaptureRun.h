@@ -234,6 +234,8 @@ private:
     };
 
     void startSearch();
+    // The first page is there: "Fully loaded" while the chosen pause runs.
+    void pauseBeforeFirstPage();
     void enter(State state, std::chrono::milliseconds wait = std::chrono::milliseconds(-1));
     void stepTimedOut();
     void pageDeadlinePassed();

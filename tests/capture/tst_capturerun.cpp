@@ -198,9 +198,10 @@ void CaptureRunTest::harvestsEveryPageOnce()
     }
     QCOMPARE(m_host->finishedSearches, QList<int>{0});
 
-    // The status window: loading, then "Fully loaded", hidden before the question and the first page.
-    QCOMPARE(m_host->statuses.mid(0, 3),
-             (QStringList{u"The page is loading..."_s, u"Fully loaded"_s, QString()}));
+    // The page on show has loaded already: the status window says so at once, not "loading", and
+    // is hidden before the question and the first page.
+    QCOMPARE(m_host->statuses.mid(0, 2), (QStringList{u"Fully loaded"_s, QString()}));
+    QVERIFY(!m_host->statuses.contains(u"The page is loading..."_s));
     const QStringList& events = m_host->events;
     QVERIFY(events.indexOf(u"question"_s) > events.indexOf(u"hide status"_s));
     QVERIFY(events.indexOf(u"kept 1"_s) > events.indexOf(u"question"_s));
@@ -258,7 +259,7 @@ void CaptureRunTest::stop_data()
     QTest::newRow("while the first page's picture stalls")
         << u"/slow.html"_s << u"sample"_s << u"request /slow.png"_s << 300 << 0 << 0;
     QTest::newRow("during the pause")
-        << u"/results-p1.html"_s << u"sample"_s << u"status: The page is loading..."_s << 300 << 60000 << 0;
+        << u"/results-p1.html"_s << u"sample"_s << u"status: Fully loaded"_s << 300 << 60000 << 0;
     QTest::newRow("while the first page settles")
         << u"/results-p1.html"_s << u"sample"_s << u"settling 1"_s << 0 << 0 << 0;
     QTest::newRow("while the next page is asked for")
@@ -526,6 +527,9 @@ void CaptureRunTest::severalSearchesOneResumed()
     QCOMPARE(m_host->finishedSearches, (QList<int>{0, 1}));
     // The pause and "Fully loaded" come before each search; the question only once.
     QCOMPARE(m_host->statuses.count(u"Fully loaded"_s), 2);
+    // Each search's first page is asked for: "loading" shows until it has arrived, never after.
+    QCOMPARE(m_host->statuses.count(u"The page is loading..."_s), 2);
+    QCOMPARE(m_host->statuses.indexOf(u"The page is loading..."_s) + 1, m_host->statuses.indexOf(u"Fully loaded"_s));
     QCOMPARE(m_host->questions, 1);
 }
 
