@@ -5,6 +5,8 @@
 #include <browser/ImageSwitchingBrowser.h>
 #include <emulation/SecurityZones.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QIcon>
 #include <QMainWindow>
@@ -25,6 +27,11 @@ AppearancePanel::AppearancePanel(QMainWindow& window, const MainWindowLayout& co
       m_browser(std::move(browser)), m_saveSettings(std::move(saveSettings))
 {
     connect(controls.splitButton(), &QToolButton::clicked, this, &AppearancePanel::splitScreenClicked);
+    // A drag of the splitter is the user's new share, kept through resizes.
+    connect(controls.splitter(), &QSplitter::splitterMoved, this, [this] {
+        if (const int total = splitterTotal(); total > 0)
+            m_resultsShare = double(resultsPanelWidth()) / total;
+    });
     connect(controls.appearanceMenu(), &QMenu::aboutToShow, this, &AppearancePanel::rebuildStyleList);
     connect(controls.addressBarAction(), &QAction::triggered, this, &AppearancePanel::toggleAddressBar);
     connect(controls.navigationBarAction(), &QAction::triggered, this, &AppearancePanel::toggleNavigationBar);
@@ -46,16 +53,17 @@ void AppearancePanel::chooseStyle(const QString& name)
 
 void AppearancePanel::splitScreenClicked()
 {
-    QToolButton* button = m_controls.splitButton();
-    const int windowWidth = m_window.frameGeometry().width();
-    if (button->isChecked()) {
-        setResultsPanelWidth(windowWidth / 4);
-        button->setText(u"75%"_s);
-    } else {
-        setResultsPanelWidth(windowWidth / 2);
-        button->setText(u"50%"_s);
-    }
+    showSplitOfButton();
     m_saveSettings();
+}
+
+void AppearancePanel::showSplitOfButton()
+{
+    QToolButton* button = m_controls.splitButton();
+    const bool down = button->isChecked();
+    button->setText(down ? u"75%"_s : u"50%"_s);
+    m_resultsShare = down ? QuarterShare : HalfShare;
+    applyResultsShare();
 }
 
 void AppearancePanel::windowResized()
@@ -69,9 +77,8 @@ void AppearancePanel::windowResized()
     bar->setPanelWidth(StatusBar::ZoneIconPanel, 25);
     bar->setPanelWidth(StatusBar::ZoneNamePanel, 150);
     bar->update();
-    // Half, not the quarter a press of the button gives: the caption keeps saying "75%".
-    if (m_controls.splitButton()->isChecked())
-        setResultsPanelWidth(m_window.frameGeometry().width() / 2);
+    // A window manager maximises a shown window some time after it asked: the split follows.
+    applyResultsShare();
 }
 
 int AppearancePanel::resultsPanelWidth() const
@@ -82,15 +89,36 @@ int AppearancePanel::resultsPanelWidth() const
 
 void AppearancePanel::setResultsPanelWidth(int width)
 {
-    // The browser side takes what the results panel leaves of the splitter.
-    QSplitter* splitter = m_controls.splitter();
-    QList<int> sizes = splitter->sizes();
-    if (sizes.size() < 2)
+    const int total = splitterTotal();
+    if (total <= 0)
         return;
-    const int total = sizes.at(0) + sizes.at(1);
-    sizes[1] = width;
-    sizes[0] = qMax(0, total - width);
-    splitter->setSizes(sizes);
+    const int least = qRound(total * MinimumShare);
+    const int kept = std::clamp(width, least, total - least);
+    m_resultsShare = double(kept) / total;
+    setSplitterSizes(kept);
+}
+
+void AppearancePanel::applyResultsShare()
+{
+    if (const int total = splitterTotal(); total > 0)
+        setSplitterSizes(qRound(total * m_resultsShare));
+}
+
+int AppearancePanel::splitterTotal() const
+{
+    const QList<int> sizes = m_controls.splitter()->sizes();
+    if (sizes.size() < 2)
+        return 0;
+    // Before the first layout the splitter holds no sizes yet, only its own width.
+    const int laidOut = sizes.at(0) + sizes.at(1);
+    return laidOut > 0 ? laidOut : m_controls.splitter()->width() - m_controls.splitter()->handleWidth();
+}
+
+void AppearancePanel::setSplitterSizes(int resultsWidth)
+{
+    // The browser side takes what the results panel leaves of the splitter.
+    const int total = splitterTotal();
+    m_controls.splitter()->setSizes({qMax(0, total - resultsWidth), resultsWidth});
 }
 
 void AppearancePanel::progressChanged(int progress, int progressMax)

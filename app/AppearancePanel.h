@@ -34,15 +34,20 @@ public:
     // A style was chosen from the list: it becomes active and the settings are stored.
     void chooseStyle(const QString& name);
 
-    // The split button was clicked (its down state already toggled): down gives the results panel a
-    // quarter of the window, up gives it half; the settings are stored.
+    // The split button was clicked (its down state already toggled): the split it now shows is
+    // applied and the settings are stored.
     void splitScreenClicked();
-    // Every resize, and the first showing: the status bar panels get their widths, and with the split
-    // button down the results panel takes half the window.
+    // The split the button shows: down ("75%") gives the results panel a quarter of the splitter, up
+    // ("50%") half; the caption follows the down state.
+    void showSplitOfButton();
+    // Every resize, and the first showing: the status bar panels get their widths, and the results
+    // panel keeps its share of the splitter (the button's, the user's drag, or a restored width).
     void windowResized();
 
     // The results panel's width in pixels, as the splitter holds it.
     int resultsPanelWidth() const;
+    // A width kept from an earlier session: each side keeps at least a fifth of the splitter, so
+    // that a width kept on a larger screen cannot squeeze the page away. Resizes keep its share.
     void setResultsPanelWidth(int width);
 
     // Browser events.
@@ -56,6 +61,16 @@ public:
     void toggleNavigationBar();
 
 private:
+    // The results panel's share of the splitter, as last chosen.
+    static constexpr double HalfShare = 0.5;
+    static constexpr double QuarterShare = 0.25;
+    static constexpr double MinimumShare = 0.2;
+
+    void applyResultsShare();
+    int splitterTotal() const;
+    void setSplitterSizes(int resultsWidth);
+
+    double m_resultsShare = HalfShare;
     QMainWindow& m_window;
     const MainWindowLayout& m_controls;
     StyleEngine& m_styles;

@@ -315,7 +315,7 @@ int CaptureCommand::run(QIODevice& err, bool errIsTerminal) const
 
     std::optional<CsvPageWriter> csv;
     if (!workbook) {
-        csv.emplace(output, CsvOptions{m_options.columnNames});
+        csv.emplace(output, CsvOptions{m_options.columnNames, m_options.byteOrderMark});
         // The file is rebuilt from the journal, so a page that was being written when the run was cut
         // off is in it once, not twice.
         if (!kept.pages.isEmpty()) {

@@ -35,6 +35,7 @@ struct CaptureOptions {
     bool resume = false;
     // A first line of column names in a CSV output.
     bool columnNames = false;
+    bool byteOrderMark = false; // UTF-8's byte-order mark first in a CSV output
     // After each result page, read each listing's own page for its e-mail.
     bool listingPages = false;
     // The command as it was typed (the program first), for the line that says how to go on later.

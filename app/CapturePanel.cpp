@@ -85,6 +85,10 @@ void CapturePanel::attachBrowser(ImageSwitchingBrowser& browser)
     m_run = std::make_unique<CaptureRun>(*m_page, *this);
     connect(m_run.get(), &CaptureRun::statusChanged, this, &CapturePanel::showStatus);
     connect(m_run.get(), &CaptureRun::finished, this, &CapturePanel::runFinished);
+    if (!m_progressView)
+        m_progressView = new CaptureProgressView(*m_window.controls().StatusBar1(), this);
+    connect(m_run.get(), &CaptureRun::progressed, m_progressView, &CaptureProgressView::progressed);
+    connect(m_run.get(), &CaptureRun::finished, m_progressView, &CaptureProgressView::finished);
 }
 
 bool CapturePanel::isRunning() const
@@ -106,7 +110,9 @@ void CapturePanel::toggleCapture()
     m_results.clearGrid();
     m_journalWarned = false;
     m_searchKey = m_page->url().toString(QUrl::FullyEncoded);
+    m_results.setSearchAddress(m_page->url());
     m_hideStatus->stop();
+    m_progressView->started();
 
     CapturePacing pacing = m_pacing;
     pacing.pause = std::chrono::seconds(m_window.settings().pauseSeconds());

@@ -5,6 +5,7 @@
 // the Timer button; and the journal that keeps every captured page on disk, so that a crash loses
 // nothing: at the next start the window offers the lines back.
 
+#include <app/CaptureProgressView.h>
 #include <app/SessionJournal.h>
 #include <app/Sites.h>
 #include <capture/CaptureRun.h>
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<BrowserListingPageReader> m_listingReader;
     std::unique_ptr<ListingDetailsVisit> m_listingVisit;
     std::unique_ptr<CaptureRun> m_run;
+    CaptureProgressView* m_progressView = nullptr;
     CapturePacing m_pacing;
     // The first page's address: the search the journal files the pages under.
     QString m_searchKey;

@@ -64,9 +64,17 @@ public:
         m_window.m_controls->timerButton()->setText(caption);
     }
     bool splitScreenDown() const override { return m_window.m_controls->splitButton()->isChecked(); }
-    void setSplitScreenDown(bool down) override { m_window.m_controls->splitButton()->setChecked(down); }
+    void setSplitScreenDown(bool down) override
+    {
+        m_window.m_controls->splitButton()->setChecked(down);
+        m_window.m_appearance->showSplitOfButton();
+    }
     bool csvColumnNames() const override { return m_window.m_resultsPanel->csvColumnNames(); }
     void setCsvColumnNames(bool on) override { m_window.m_resultsPanel->setCsvColumnNames(on); }
+    bool csvByteOrderMark() const override { return m_window.m_resultsPanel->csvByteOrderMark(); }
+    void setCsvByteOrderMark(bool on) override { m_window.m_resultsPanel->setCsvByteOrderMark(on); }
+    QString saveFolder() const override { return m_window.m_resultsPanel->saveFolder(); }
+    void setSaveFolder(const QString& folder) override { m_window.m_resultsPanel->setSaveFolder(folder); }
     bool visitListingPages() const override { return m_window.m_capturePanel->visitListingPages(); }
     void setVisitListingPages(bool on) override { m_window.m_capturePanel->setVisitListingPages(on); }
 
@@ -143,6 +151,8 @@ void MainWindow::start()
     setWindowTitle(texts::WindowTitleAtStart);
     m_resultsPanel->results().clear();
     c.resultsTabs()->setCurrentWidget(c.resultsPage());
+    // The split the button shows, unless the settings keep another.
+    m_appearance->showSplitOfButton();
     try {
         m_settings->applyStoredSplit();
         m_settings->applyStoredSettings();
@@ -201,9 +211,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 bool MainWindow::confirmClose()
 {
-    // A run still going ends here, with every page it finished kept.
+    // A run still going ends here, with every page it finished kept, so that the question below
+    // counts every line and a save holds them all.
     if (m_capturePanel->isRunning())
         m_capturePanel->toggleCapture();
+    if (!m_resultsPanel->confirmClose())
+        return false;
     // The goodbye page is only asked for: closing does not wait for it to load.
     if (m_browser)
         m_browser->navigate(m_sites.productAddress(u"/goodbye.html"_s));

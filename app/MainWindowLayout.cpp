@@ -427,6 +427,10 @@ QWidget* MainWindowLayout::buildResultsPanel(QWidget* parent)
     m_csvMenu->setObjectName(u"popCsv"_s);
     m_csvColumnNamesAction = addEntry(m_csvMenu, u"CsvColumnNames"_s, u"Column names in the first row"_s);
     m_csvColumnNamesAction->setCheckable(true);
+    m_csvByteOrderMarkAction = addEntry(m_csvMenu, u"CsvByteOrderMark"_s, u"UTF-8 with byte-order mark"_s);
+    m_csvByteOrderMarkAction->setCheckable(true);
+    m_csvByteOrderMarkAction->setStatusTip(
+        u"For spreadsheet programs that would otherwise misread names with accents"_s);
     giveDropDownMenu(m_saveCsvButton, m_csvMenu);
     m_clearLinesButton = addSmallButton(m_resultsToolBar, u"ToolButton7"_s, u"Clear All Lines"_s, u"Clear All Lines"_s,
                                    images[ObjectViewImage::Clear], Qt::ToolButtonIconOnly);

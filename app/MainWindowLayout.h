@@ -52,6 +52,7 @@
 //     duplicateTabAction      DuplicateTab1         timerMenu               PopTimer
 //     clearCookiesAction      Clearinternetcookies1 dataMenu                popData
 //     csvMenu                 popCsv                csvColumnNamesAction    CsvColumnNames
+//     csvByteOrderMarkAction  CsvByteOrderMark
 //     gridEditsNote           lbGridEdits           visitListingPagesAction VisitListingPages
 //     removeDuplicatesAction  Removeduplicates1     clearLinesAction        Emptydatagrid1
 
@@ -186,6 +187,7 @@ public:
     // The CSV save button's menu, and its "Column names in the first row" entry.
     QMenu* csvMenu() const { return m_csvMenu; }
     QAction* csvColumnNamesAction() const { return m_csvColumnNamesAction; }
+    QAction* csvByteOrderMarkAction() const { return m_csvByteOrderMarkAction; }
     QLabel* gridEditsNote() const { return m_gridEditsNote; }
     // The Timer menu's "Visit listing pages" switch.
     QAction* visitListingPagesAction() const { return m_visitListingPagesAction; }
@@ -283,6 +285,7 @@ private:
     QMenu* m_dataMenu = nullptr;
     QMenu* m_csvMenu = nullptr;
     QAction* m_csvColumnNamesAction = nullptr;
+    QAction* m_csvByteOrderMarkAction = nullptr;
     QLabel* m_gridEditsNote = nullptr;
     QAction* m_visitListingPagesAction = nullptr;
     QAction* m_removeDuplicatesAction = nullptr;

@@ -1,5 +1,6 @@
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
+#include <app/SaveNames.h>
 #include <app/StatusWindow.h>
 #include <capture/Export.h>
 #include <capture/GridModel.h>
@@ -9,6 +10,9 @@
 #include <platform/WorkingSet.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QHeaderView>
 #include <QListView>
 #include <QMainWindow>
@@ -31,16 +35,31 @@ namespace {
 constexpr int SizingRows = 500;
 constexpr int ColumnMargin = 4;
 
-FileDialogOptions csvDialog()
+FileDialogOptions csvDialog(const QString& suggestedPath)
 {
-    return {u"Save data as..."_s, u"CSV database or excel text file (*.csv);;Text file (*.txt)"_s,
-            u"hvx1.csv"_s, u"csv"_s};
+    return {u"Save data as..."_s, u"CSV database or excel text file (*.csv);;Text file (*.txt)"_s, suggestedPath,
+            u"csv"_s};
 }
 
-FileDialogOptions workbookDialog()
+FileDialogOptions workbookDialog(const QString& suggestedPath)
 {
     return {u"Save to EXCEL, Salvare, guardar, sauvegarder... (Please add extension XLS or XLSX)"_s,
-            u"Excel file (*.xls*)"_s, QString(), u"xlsx"_s};
+            u"Excel file (*.xls*)"_s, suggestedPath, u"xlsx"_s};
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString unsavedWorkQuestion(qsizetype lines, bool linesUnsaved)
+{
+    if (!linesUnsaved)
+        return u"The grid's edits were never saved to a workbook.\rSave them before closing?"_s;
+    return (lines == 1 ? u"The 1 result line was never saved."_s
+                       : u"The %1 result lines were never saved."_s.arg(lines)) +
+           u"\rSave them before closing?"_s;
 }
 
 } // namespace
@@ -55,6 +74,8 @@ ResultsPanel::ResultsPanel(const MainWindowLayout& controls, QWidget* dialogPare
     m_controls.gridView()->horizontalHeader()->setResizeContentsPrecision(SizingRows);
     connect(m_results, &ResultsTable::linesAppended, this, &ResultsPanel::writeCountCaption);
     connect(m_results, &ResultsTable::cleared, this, &ResultsPanel::writeCountCaption);
+    // An edit in the grid is work that only a workbook save keeps.
+    connect(m_grid, &GridModel::dataChanged, this, [this] { m_gridEditsUnsaved = m_grid->editCount() > 0; });
     connectControls();
 }
 
@@ -70,6 +91,7 @@ void ResultsPanel::connectControls()
     connect(c.resultsTabs(), &QTabWidget::currentChanged, this, &ResultsPanel::pageChanged);
     // Stored when the user flips it, not when the stored value is applied.
     connect(c.csvColumnNamesAction(), &QAction::triggered, this, &ResultsPanel::settingsChanged);
+    connect(c.csvByteOrderMarkAction(), &QAction::triggered, this, &ResultsPanel::settingsChanged);
 }
 
 ResultsPanel::~ResultsPanel() = default;
@@ -105,6 +127,7 @@ void ResultsPanel::clearAll()
     m_results->clear();
     m_grid->clear();
     m_gridRevision.reset();
+    m_gridEditsUnsaved = false;
     writeCountCaption();
 }
 
@@ -120,6 +143,7 @@ void ResultsPanel::fillGrid()
 {
     m_grid->fill(m_results->records());
     m_gridRevision = m_results->revision();
+    m_gridEditsUnsaved = false;
 }
 
 void ResultsPanel::pageChanged(int index)
@@ -155,6 +179,31 @@ void ResultsPanel::setCsvColumnNames(bool on)
     m_controls.csvColumnNamesAction()->setChecked(on);
 }
 
+bool ResultsPanel::csvByteOrderMark() const
+{
+    return m_controls.csvByteOrderMarkAction()->isChecked();
+}
+
+void ResultsPanel::setCsvByteOrderMark(bool on)
+{
+    m_controls.csvByteOrderMarkAction()->setChecked(on);
+}
+
+QString ResultsPanel::saveFolder() const
+{
+    return m_saveFolder.isEmpty() ? documentsFolder() : m_saveFolder;
+}
+
+void ResultsPanel::setSaveFolder(const QString& folder)
+{
+    m_saveFolder = folder;
+}
+
+QString ResultsPanel::suggestedPath(const QString& suffix) const
+{
+    return QDir(saveFolder()).filePath(SuggestedFileStem(m_searchAddress, QDate::currentDate()) + u'.' + suffix);
+}
+
 void ResultsPanel::sizeGridColumns()
 {
     QTableView* view = m_controls.gridView();
@@ -164,21 +213,61 @@ void ResultsPanel::sizeGridColumns()
         header->resizeSection(column, header->sectionSize(column) + ColumnMargin);
 }
 
-void ResultsPanel::saveCsv()
+bool ResultsPanel::saveCsv()
 {
-    const QString fileName = GetSaveFileName(m_dialogParent, csvDialog());
+    const QString fileName = GetSaveFileName(m_dialogParent, csvDialog(suggestedPath(u"csv"_s)));
     if (fileName.isEmpty())
-        return;
+        return false;
     QString reason;
-    if (!SaveRecordsAsCsv(m_results->records(), fileName, CsvOptions{csvColumnNames()}, &reason)) {
+    if (!SaveRecordsAsCsv(m_results->records(), fileName, CsvOptions{csvColumnNames(), csvByteOrderMark()},
+                          &reason)) {
         ShowMessage(m_dialogParent, MessageKind::Error, u"Data cannot be saved!\r"_s + reason);
-        return;
+        return false;
     }
+    m_savedRevision = m_results->revision();
     confirmSave(m_results->lineCount(), fileName);
+    return true;
+}
+
+bool ResultsPanel::hasUnsavedWork() const
+{
+    if (m_gridEditsUnsaved)
+        return true;
+    return m_results->lineCount() > 0 && m_savedRevision != m_results->revision();
+}
+
+bool ResultsPanel::confirmClose()
+{
+    if (!hasUnsavedWork())
+        return true;
+    const bool linesUnsaved = m_results->lineCount() > 0 && m_savedRevision != m_results->revision();
+    const QMessageBox::StandardButton answer = ShowMessage(
+        m_dialogParent, MessageKind::Question, unsavedWorkQuestion(m_results->lineCount(), linesUnsaved),
+        QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+        {{QMessageBox::Save, u"Save as CSV"_s},
+         {QMessageBox::SaveAll, u"Save as workbook"_s},
+         {QMessageBox::Discard, u"Close without saving"_s}});
+    switch (answer) {
+    case QMessageBox::Save:
+        return saveCsv();
+    case QMessageBox::SaveAll:
+        // The workbook is the grid: it first takes in lines that came after it was filled.
+        refreshGrid();
+        return saveWorkbook();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ResultsPanel::confirmSave(qsizetype lines, const QString& fileName)
 {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (folder != m_saveFolder) {
+        m_saveFolder = folder;
+        emit settingsChanged();
+    }
     if (auto* window = qobject_cast<QMainWindow*>(m_dialogParent)) {
         window->statusBar()->showMessage(
             (lines == 1 ? u"Saved 1 line to %2"_s : u"Saved %1 lines to %2"_s).arg(lines).arg(fileName),
@@ -186,11 +275,11 @@ void ResultsPanel::confirmSave(qsizetype lines, const QString& fileName)
     }
 }
 
-void ResultsPanel::saveWorkbook()
+bool ResultsPanel::saveWorkbook()
 {
-    const QString fileName = GetSaveFileName(m_dialogParent, workbookDialog());
+    const QString fileName = GetSaveFileName(m_dialogParent, workbookDialog(suggestedPath(u"xlsx"_s)));
     if (fileName.isEmpty())
-        return;
+        return false;
     TrimWorkingSet();
     const QPointer<StatusWindow> status = m_statusWindow ? m_statusWindow() : nullptr;
     bool saved = false;
@@ -217,9 +306,13 @@ void ResultsPanel::saveWorkbook()
             u"Data cannot be saved to XLS! Is EXCEL installed on your PC? Please make sure this folder is "
             u"writable first!"_s +
                 fileName + u"\r"_s + reason);
-        return;
+        return false;
     }
+    // The workbook holds the results as the grid was filled from them, and every edit.
+    m_savedRevision = m_gridRevision;
+    m_gridEditsUnsaved = false;
     confirmSave(m_grid->rowCount(), fileName);
+    return true;
 }
 
 } // namespace hvx

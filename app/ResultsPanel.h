@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -54,13 +55,33 @@ public:
     // The CSV save's "Column names in the first row" setting.
     bool csvColumnNames() const;
     void setCsvColumnNames(bool on);
+    // The CSV save's "UTF-8 with byte-order mark" setting.
+    bool csvByteOrderMark() const;
+    void setCsvByteOrderMark(bool on);
+    // The folder the save dialogs open in: the one last saved to, kept between sessions; the user's
+    // documents folder until then.
+    QString saveFolder() const;
+    void setSaveFolder(const QString& folder);
+    // The address of the search the results come from, which names the files the dialogs suggest.
+    void setSearchAddress(const QUrl& address) { m_searchAddress = address; }
+    // "pizza-san-francisco-ca-2026-12-12.csv" in the save folder.
+    QString suggestedPath(const QString& suffix) const;
     // "Results (N lines)" on the results tab.
     void writeCountCaption();
 
     // Asks for a file name and saves the result lines as CSV; a failure is reported in a box.
-    void saveCsv();
+    // True when the lines were saved.
+    bool saveCsv();
     // Asks for a file name and saves the grid as a workbook, with progress in the status window.
-    void saveWorkbook();
+    // True when the grid was saved.
+    bool saveWorkbook();
+
+    // Lines no save has written since they changed, or grid edits no workbook holds yet.
+    bool hasUnsavedWork() const;
+    // The window is about to close with unsaved work: asks Save as CSV / Save as workbook / Close
+    // without saving / Cancel. True when the window may close: a save succeeded, or the user chose
+    // to close without saving. Nothing unsaved asks nothing.
+    bool confirmClose();
 
 signals:
     // The user changed a kept setting of the panel (the CSV column names).
@@ -73,7 +94,7 @@ private:
     static constexpr int ConfirmationMs = 15000;
 
     void connectControls();
-    // "Saved N lines to PATH" in the status bar.
+    // "Saved N lines to PATH" in the status bar; the folder becomes the dialogs' next one.
     void confirmSave(qsizetype lines, const QString& fileName);
     void refreshGrid();
     void sizeGridColumns();
@@ -85,6 +106,12 @@ private:
     GridModel* m_grid = nullptr;
     // The results' revision the grid was filled from; none before the first fill.
     std::optional<quint64> m_gridRevision;
+    // The results' revision that a save last wrote whole; none before the first save.
+    std::optional<quint64> m_savedRevision;
+    // The grid was edited after the last workbook save.
+    bool m_gridEditsUnsaved = false;
+    QUrl m_searchAddress;
+    QString m_saveFolder;
 };
 
 } // namespace hvx

@@ -16,6 +16,8 @@ const QString TimerValue = u"Timer"_s;
 const QString SplitScreenValue = u"SplitScreen"_s;
 const QString CsvColumnNamesValue = u"CsvColumnNames"_s;
 const QString VisitListingPagesValue = u"VisitListingPages"_s;
+const QString CsvByteOrderMarkValue = u"CsvByteOrderMark"_s;
+const QString SaveFolderValue = u"SaveFolder"_s;
 
 } // namespace
 
@@ -34,7 +36,9 @@ void SettingsStore::applyStoredSettings()
     if (style.isEmpty() || !m_target.setActiveStyle(style))
         m_target.setActiveStyle(DefaultStyle.toString());
 
-    m_target.setResultsPanelWidth(m_file.readInteger(Group, WidthValue).value_or(DefaultWidth));
+    // Without a kept width the results panel keeps the split that the button shows.
+    if (const std::optional<qint32> width = m_file.readInteger(Group, WidthValue))
+        m_target.setResultsPanelWidth(*width);
 
     // The pause keeps its low eight bits while the caption shows the number as stored.
     if (const std::optional<qint32> timer = m_file.readInteger(Group, TimerValue)) {
@@ -45,6 +49,9 @@ void SettingsStore::applyStoredSettings()
     }
     m_target.setCsvColumnNames(switchOn(CsvColumnNamesValue));
     m_target.setVisitListingPages(switchOn(VisitListingPagesValue));
+    m_target.setCsvByteOrderMark(switchOn(CsvByteOrderMarkValue));
+    if (const std::optional<QString> folder = m_file.readString(Group, SaveFolderValue))
+        m_target.setSaveFolder(*folder);
 }
 
 void SettingsStore::storeSettings()
@@ -57,6 +64,8 @@ void SettingsStore::storeSettings()
             {group, TimerValue, qint32(m_pauseSeconds)},
             {group, CsvColumnNamesValue, qint32(m_target.csvColumnNames() ? 1 : 0)},
             {group, VisitListingPagesValue, qint32(m_target.visitListingPages() ? 1 : 0)},
+            {group, CsvByteOrderMarkValue, qint32(m_target.csvByteOrderMark() ? 1 : 0)},
+            {group, SaveFolderValue, m_target.saveFolder()},
         });
     } catch (const SettingsError& error) {
         // A setting that cannot be stored is not worth interrupting the user for; the log keeps it.

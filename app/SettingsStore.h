@@ -4,11 +4,13 @@
 // (SettingsFile::user(), "harvexa.ini"):
 //
 //     Interface          string   the appearance style's name                 default "Luna"
-//     Width              integer  the results panel's width in pixels         default 1024
+//     Width              integer  the results panel's width in pixels         none: the split button's share
 //     Timer              integer  the capture pause in seconds                default 3
 //     SplitScreen        integer  1 when the split button is down             default 0 (up)
 //     CsvColumnNames     integer  1: a CSV save starts with the column names  default 0
 //     VisitListingPages  integer  1: a capture reads each listing's own page  default 0
+//     CsvByteOrderMark   integer  1: a CSV save starts with UTF-8's mark      default 0
+//     SaveFolder         string   the folder the save dialogs open in        default the documents folder
 //
 // A value that is missing, or stored with the other type (for an integer: text that is no 32-bit
 // decimal number, such as "640px"; see SettingsFile.h), takes its default; nothing here is ever
@@ -40,6 +42,11 @@ public:
     virtual void setCsvColumnNames(bool on) = 0;
     virtual bool visitListingPages() const = 0;
     virtual void setVisitListingPages(bool on) = 0;
+    virtual bool csvByteOrderMark() const = 0;
+    virtual void setCsvByteOrderMark(bool on) = 0;
+    // The folder the save dialogs open in.
+    virtual QString saveFolder() const = 0;
+    virtual void setSaveFolder(const QString& folder) = 0;
 };
 
 // The Timer button's caption for a pause, the same whether the pause was just chosen or read back
@@ -50,7 +57,6 @@ class SettingsStore final {
 public:
     static constexpr QStringView Group = SettingsFile::MainGroup;
     static constexpr QStringView DefaultStyle = u"Luna";
-    static constexpr int DefaultWidth = 1024;
     static constexpr quint8 DefaultTimerSeconds = 3;
 
     SettingsStore(SettingsFile file, SettingsTarget& target);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::array<int, StatusBar::PanelCount> LayoutWidths{50, 200, 50, 50, 50};
 constexpr int ZoneIconSize = 16;
+constexpr int ActivityBarWidth = 120;
 
 QLabel* makeTextPanel(QWidget* parent, const QString& name)
 {
@@ -68,8 +69,53 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
         row->addWidget(m_panels[panel]);
         setPanelWidth(panel, LayoutWidths[panel]);
     }
-    row->addStretch(1);
+    row->addWidget(buildActivityArea(strip), 1);
     addPermanentWidget(strip, 1);
+    // The panels leave the bar no room of its own for a temporary message: the activity area shows it.
+    connect(this, &QStatusBar::messageChanged, this, &StatusBar::refreshActivity);
+}
+
+QWidget* StatusBar::buildActivityArea(QWidget* parent)
+{
+    auto* area = new QFrame(parent);
+    area->setObjectName(u"StatusBar1Activity"_s);
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(4, 0, 2, 0);
+    m_activityLabel = new QLabel(area);
+    m_activityLabel->setObjectName(u"StatusBar1ActivityText"_s);
+    m_activityLabel->setTextFormat(Qt::PlainText);
+    // A long path must not widen the window.
+    m_activityLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_activityBar = new QProgressBar(area);
+    m_activityBar->setObjectName(u"StatusBar1ActivityBar"_s);
+    m_activityBar->setTextVisible(false);
+    m_activityBar->setFixedWidth(ActivityBarWidth);
+    m_activityBar->hide();
+    row->addWidget(m_activityLabel, 1);
+    row->addWidget(m_activityBar);
+    return area;
+}
+
+void StatusBar::showActivity(const QString& text, int value, int maximum)
+{
+    m_activity = text;
+    m_activityBar->setVisible(maximum >= 0);
+    if (maximum >= 0) {
+        m_activityBar->setRange(0, maximum);
+        m_activityBar->setValue(qBound(0, value, maximum));
+    }
+    refreshActivity();
+}
+
+QString StatusBar::activityText() const
+{
+    return m_activityLabel->text();
+}
+
+void StatusBar::refreshActivity()
+{
+    const QString message = currentMessage();
+    m_activityLabel->setText(message.isEmpty() ? m_activity : message);
 }
 
 StatusBar::~StatusBar() = default;

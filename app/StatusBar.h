@@ -10,6 +10,10 @@
 //
 // Panels keep their width until setPanelWidth() changes it; the layout widths are 50, 200, 50, 50
 // and 50 pixels. Texts stay until the next setter overwrites them.
+//
+// The rest of the bar is the activity area: what a capture is doing (text and a progress bar of its
+// own), and in front of it, while one is shown, the bar's temporary message (a save's confirmation,
+// a hovered command's status tip).
 
 #include <QStatusBar>
 
@@ -57,6 +61,14 @@ public:
     // Panels 3 and 4. A null icon leaves panel 3 empty.
     void setZone(const QIcon& icon, const QString& name);
 
+    // The activity area: `text`, and the bar at `value` of `maximum`; a maximum of 0 shows a busy
+    // bar, one below 0 hides it.
+    void showActivity(const QString& text, int value = 0, int maximum = -1);
+    void clearActivity() { showActivity(QString()); }
+    // What the activity area shows now: the temporary message if there is one, else the activity.
+    QString activityText() const;
+    QProgressBar* activityBar() const { return m_activityBar; }
+
 private:
     std::array<QWidget*, PanelCount> m_panels{};
     QLabel* m_loadLabel = nullptr;
@@ -64,6 +76,12 @@ private:
     QLabel* m_zoneIconLabel = nullptr;
     QLabel* m_zoneNameLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    QLabel* m_activityLabel = nullptr;
+    QProgressBar* m_activityBar = nullptr;
+    QString m_activity;
+
+    QWidget* buildActivityArea(QWidget* parent);
+    void refreshActivity();
 };
 
 } // namespace hvx

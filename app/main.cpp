@@ -56,6 +56,8 @@ struct Options {
     QCommandLineOption resume{u"resume"_s,
                               u"Go on with the capture into --output FILE after the last page it kept."_s};
     QCommandLineOption header{u"header"_s, u"Column names in the first row of a CSV --output."_s};
+    QCommandLineOption byteOrderMark{
+        u"bom"_s, u"Begin a CSV --output with UTF-8's byte-order mark, for spreadsheets that guess the encoding."_s};
     QCommandLineOption details{
         u"details"_s,
         u"After each result page, read each listing's own page for its e-mail (at least 1 s apart)."_s};
@@ -77,6 +79,7 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addOption(options.pageTimeout);
     parser.addOption(options.resume);
     parser.addOption(options.header);
+    parser.addOption(options.byteOrderMark);
     parser.addOption(options.details);
     parser.addPositionalArgument(u"FILE"_s, u"Saved result pages (with --extract)."_s, u"[FILE...]"_s);
 }
@@ -205,6 +208,7 @@ int runCapture(int argc, char* argv[])
     capture.output = parser.value(options.output);
     capture.resume = parser.isSet(options.resume);
     capture.columnNames = parser.isSet(options.header);
+    capture.byteOrderMark = parser.isSet(options.byteOrderMark);
     capture.listingPages = parser.isSet(options.details);
     const auto seconds = [&parser](const QCommandLineOption& option, uint lowest, uint highest, uint& value) {
         if (!parser.isSet(option))

@@ -39,9 +39,11 @@ QString CsvPageWriter::checkWritable(const QString& path)
 
 CsvPageWriter::CsvPageWriter(QString path, CsvOptions options) : m_file(std::move(path)), m_options(options) {}
 
-bool CsvPageWriter::write(QIODevice& file, const ListingRecords& records, bool withColumnNames) const
+bool CsvPageWriter::write(QIODevice& file, const ListingRecords& records, bool startsFile) const
 {
-    return (!withColumnNames || !m_options.columnNames || WriteCsvHeader(file)) && WriteCsvRecords(file, records);
+    // The mark and the column names belong to the file's start only, never to an appended page.
+    return (!startsFile || !m_options.byteOrderMark || WriteCsvByteOrderMark(file)) &&
+           (!startsFile || !m_options.columnNames || WriteCsvHeader(file)) && WriteCsvRecords(file, records);
 }
 
 void CsvPageWriter::appendRecords(const ListingRecords& records)

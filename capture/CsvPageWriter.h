@@ -47,7 +47,7 @@ public:
     bool exists() const { return m_file.exists(); }
 
 private:
-    bool write(QIODevice& file, const ListingRecords& records, bool withColumnNames) const;
+    bool write(QIODevice& file, const ListingRecords& records, bool startsFile) const;
 
     DurableFile m_file;
     CsvOptions m_options;

@@ -187,7 +187,8 @@ bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, Cs
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return failed(reason, file.errorString());
-    if ((!options.columnNames || WriteCsvHeader(file)) && WriteCsvRecords(file, records) && file.commit())
+    if ((!options.byteOrderMark || WriteCsvByteOrderMark(file)) && (!options.columnNames || WriteCsvHeader(file)) &&
+        WriteCsvRecords(file, records) && file.commit())
         return true;
     return failed(reason, file.errorString());
 }
@@ -195,6 +196,11 @@ bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, Cs
 bool WriteCsvRecords(QIODevice& file, const ListingRecords& records)
 {
     return writeSliced(file, records);
+}
+
+bool WriteCsvByteOrderMark(QIODevice& file)
+{
+    return WriteWhole(file, QByteArrayLiteral("\xEF\xBB\xBF"));
 }
 
 bool WriteCsvHeader(QIODevice& file)

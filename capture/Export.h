@@ -19,6 +19,9 @@ struct CsvOptions {
     // A first line holding the column names. Off by default: files that other tools append to
     // expect data from the first line.
     bool columnNames = false;
+    // UTF-8's byte-order mark (EF BB BF) first, which tells a spreadsheet that guesses the encoding
+    // to read the file as UTF-8. Off by default: other tools read it as part of the first field.
+    bool byteOrderMark = false;
 };
 
 // A text that a spreadsheet opening the file would run as a formula (it begins with "=", "+", "-",
@@ -30,8 +33,9 @@ QString CsvSafeText(QStringView value);
 // The column names in the same layout: "Name","Phone",...
 QString CsvHeaderLine();
 
-// The records in their order, one line each followed by CR LF (the last one too), in UTF-8 without a
-// byte-order mark. No records (and no header) give an empty file.
+// The records in their order, one line each followed by CR LF (the last one too), in UTF-8, with
+// the byte-order mark only when the options ask for it. No records (and no header or mark) give an
+// empty file.
 bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, CsvOptions options = {},
                       QString* reason = nullptr);
 
@@ -40,6 +44,7 @@ bool SaveRecordsAsCsv(const ListingRecords& records, const QString& fileName, Cs
 // hold part of them.
 bool WriteCsvRecords(QIODevice& file, const ListingRecords& records);
 bool WriteCsvHeader(QIODevice& file);
+bool WriteCsvByteOrderMark(QIODevice& file);
 
 // One worksheet: the column names in a bold first row, frozen and with an autofilter, then one row
 // per grid row and one cell per grid cell, edits included. Every cell is a text cell, so "=1+1" or

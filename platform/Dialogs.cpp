@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMetaEnum>
 
 #include <cstdio>
@@ -100,10 +101,10 @@ QString MessageAsOneLine(const QString& text)
 
 QMessageBox::StandardButton ShowMessage(QWidget* parent, MessageKind kind, const QString& text,
                                         QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton)
+                                        QMessageBox::StandardButton defaultButton, const ButtonCaptions& captions)
 {
     if (s_currentAnswerer)
-        return s_currentAnswerer->answerMessage(MessageRequest{kind, text, buttons, defaultButton});
+        return s_currentAnswerer->answerMessage(MessageRequest{kind, text, buttons, defaultButton, captions});
     if (unattended()) {
         const QByteArray line = MessageAsOneLine(text).toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
@@ -115,6 +116,10 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, MessageKind kind, const
     box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    for (const auto& [button, caption] : captions) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(caption);
+    }
     box.exec();
     return box.standardButton(box.clickedButton());
 }

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <utility>
+
 class QWidget;
 
 namespace hvx {
@@ -28,11 +30,16 @@ struct FileDialogOptions {
     friend bool operator==(const FileDialogOptions&, const FileDialogOptions&) = default;
 };
 
+// Captions that replace the standard texts of some of a box's buttons, so that a choice can say
+// what it does ("Save as CSV" on the Save button) while the answer stays a standard button.
+using ButtonCaptions = QList<std::pair<QMessageBox::StandardButton, QString>>;
+
 // A message box titled "Harvexa" with the icon of `kind`. The text separates its lines with "\r", "\n"
 // or "\r\n" and is shown as plain text. Returns the button pressed; with no buttons the box has Ok.
 QMessageBox::StandardButton ShowMessage(QWidget* parent, MessageKind kind, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                        const ButtonCaptions& captions = {});
 
 // A file-save dialog. Returns the chosen path, or an empty string when the dialog is cancelled.
 QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options);
@@ -53,6 +60,7 @@ struct MessageRequest {
     QString text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    ButtonCaptions captions;
 };
 
 // Records every message box and file dialog asked of it and answers from queues of preset answers.

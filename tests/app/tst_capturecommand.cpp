@@ -82,6 +82,7 @@ private slots:
     void initTestCase();
     void init();
     void capturesEveryPage();
+    void byteOrderMarkOnlyAtTheStart();
     void capturesIntoWorkbook();
     void slowNextPageIsReadOnce();
     void terminate_data();
@@ -183,6 +184,16 @@ void CaptureCommandTest::capturesEveryPage()
     QCOMPARE(m_server->requestCount(u"/results-p3.html"_s), 1);
     // A finished capture leaves no journal behind.
     QVERIFY(!QFile::exists(output + u".harvexa-journal"_s));
+}
+
+// --bom: the mark once at the very start, though the file grows page by page.
+void CaptureCommandTest::byteOrderMarkOnlyAtTheStart()
+{
+    const QString output = m_dir.filePath(u"marked.csv"_s);
+    Command command(captureArguments(output) + QStringList{u"--bom"_s});
+    finish(command);
+    QVERIFY2(command.process().exitCode() == 0, qPrintable(command.errors()));
+    QCOMPARE(hvx::test::ReadFileBytes(output), "\xEF\xBB\xBF" + sampleCsv(1, 3));
 }
 
 // A file name ending in .xlsx gives a workbook: one row per line, one text cell per field, read back

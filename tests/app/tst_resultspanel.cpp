@@ -3,6 +3,7 @@
 
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
+#include <app/SaveNames.h>
 #include <app/StatusWindow.h>
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>
@@ -11,6 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -44,12 +47,23 @@ QString lineOf(const QString& name, const QString& street = u"1 Main St"_s)
            u"\",\"\u00A090001\",\"Los Angeles\",\"CA\",\"\",\"\",\"\",\"\",\"\",\"Hotels\""_s;
 }
 
-const FileDialogOptions CsvDialog{u"Save data as..."_s,
-                                  u"CSV database or excel text file (*.csv);;Text file (*.txt)"_s,
-                                  u"hvx1.csv"_s, u"csv"_s};
-const FileDialogOptions WorkbookDialog{
-    u"Save to EXCEL, Salvare, guardar, sauvegarder... (Please add extension XLS or XLSX)"_s,
-    u"Excel file (*.xls*)"_s, QString(), u"xlsx"_s};
+// The dialogs as they open in `folder`, suggesting `stem` with their own suffix.
+FileDialogOptions csvDialog(const QString& folder, const QString& stem)
+{
+    return {u"Save data as..."_s, u"CSV database or excel text file (*.csv);;Text file (*.txt)"_s,
+            folder + u"/"_s + stem + u".csv"_s, u"csv"_s};
+}
+
+FileDialogOptions workbookDialog(const QString& folder, const QString& stem)
+{
+    return {u"Save to EXCEL, Salvare, guardar, sauvegarder... (Please add extension XLS or XLSX)"_s,
+            u"Excel file (*.xls*)"_s, folder + u"/"_s + stem + u".xlsx"_s, u"xlsx"_s};
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
 const QString WorkbookFailure =
     u"Data cannot be saved to XLS! Is EXCEL installed on your PC? Please make sure this folder is writable first!"_s;
 
@@ -75,6 +89,13 @@ private slots:
     void workbookSave();
     void saveFailures_data();
     void saveFailures();
+    void saveDialogsSuggestTheSearchAndKeepTheFolder();
+    void suggestedNames_data();
+    void suggestedNames();
+    void byteOrderMark();
+    void closeQuestion_data();
+    void closeQuestion();
+    void nothingUnsavedAsksNothing();
 
 private:
     const hvx::MainWindowLayout& controls() const { return *m_controls; }
@@ -104,6 +125,7 @@ void ResultsPanelTest::init()
     m_controls = std::make_unique<hvx::MainWindowLayout>(*m_window);
     m_status = new hvx::StatusWindow(m_window.get());
     m_panel = std::make_unique<hvx::ResultsPanel>(*m_controls, m_window.get(), [this] { return m_status; });
+    m_panel->setSaveFolder(m_dir.path());
     m_window->resize(1000, 700);
     m_window->show();
 }
@@ -293,7 +315,7 @@ void ResultsPanelTest::csvSave()
     answerer.queueFileName(path);
     m_panel->saveCsv();
 
-    QCOMPARE(answerer.fileDialogs(), QList<FileDialogOptions>{CsvDialog});
+    QCOMPARE(answerer.fileDialogs(), QList<FileDialogOptions>{csvDialog(m_dir.path(), u"harvexa-results-"_s + today())});
     QVERIFY(answerer.messages().isEmpty());
     QCOMPARE(hvx::test::ReadFileBytes(path),
              (lineOf(u"\u00C9toile"_s) + u"\r\n"_s + lineOf(u"B"_s) + u"\r\n"_s).toUtf8());
@@ -331,7 +353,9 @@ void ResultsPanelTest::csvAfterWorkbookShowsCsvSettings()
     m_panel->saveWorkbook();
     m_panel->saveCsv();
 
-    QCOMPARE(answerer.fileDialogs(), (QList<FileDialogOptions>{WorkbookDialog, CsvDialog}));
+    const QString stem = u"harvexa-results-"_s + today();
+    QCOMPARE(answerer.fileDialogs(),
+             (QList<FileDialogOptions>{workbookDialog(m_dir.path(), stem), csvDialog(m_dir.path(), stem)}));
     QVERIFY(answerer.messages().isEmpty());
     QVERIFY(QFile::exists(empty));
     QCOMPARE(hvx::test::ReadFileBytes(empty), QByteArray());
@@ -399,6 +423,179 @@ void ResultsPanelTest::saveFailures()
     }
     QCOMPARE(results().lineCount(), 1);
     QCOMPARE(controls().gridView()->model()->rowCount(), 1);
+}
+
+void ResultsPanelTest::saveDialogsSuggestTheSearchAndKeepTheFolder()
+{
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s)}));
+    m_panel->setSearchAddress(QUrl(
+        u"https://www.yellowpages.com/search?search_terms=Pizza&geo_location_terms=San+Francisco%2C+CA"_s));
+    QVERIFY(QDir(m_dir.path()).mkpath(u"exports"_s));
+    const QString exports = m_dir.filePath(u"exports"_s);
+    QSignalSpy settingsChanged(m_panel.get(), &hvx::ResultsPanel::settingsChanged);
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueFileName(exports + u"/mine.csv"_s);
+    answerer.queueFileName(QString());
+    m_panel->saveCsv();
+    openGrid();
+    m_panel->saveWorkbook();
+
+    // The first dialog opens where the last session saved; the next one where this save went.
+    const QString stem = u"pizza-san-francisco-ca-"_s + today();
+    QCOMPARE(answerer.fileDialogs(),
+             (QList<FileDialogOptions>{csvDialog(m_dir.path(), stem), workbookDialog(exports, stem)}));
+    QCOMPARE(m_panel->saveFolder(), exports);
+    QCOMPARE(settingsChanged.size(), 1);
+}
+
+void ResultsPanelTest::suggestedNames_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("stem");
+
+    QTest::newRow("query, + for spaces")
+        << u"https://www.yellowpages.com/search?search_terms=pizza&geo_location_terms=San+Francisco%2C+CA"_s
+        << u"pizza-san-francisco-ca"_s;
+    QTest::newRow("query, %20 for spaces, later page")
+        << u"https://www.yellowpages.com/search?search_terms=Interior%20Designers&geo_location_terms=Atlanta%2C%20GA&page=3"_s
+        << u"interior-designers-atlanta-ga"_s;
+    QTest::newRow("place and terms as a path")
+        << u"https://www.yellowpages.com/washington-dc/supermarket"_s << u"supermarket-washington-dc"_s;
+    QTest::newRow("accents and signs")
+        << u"https://www.yellowpages.com/search?search_terms=Caf%C3%A9+%26+Cr%C3%AApes&geo_location_terms=Miami"_s
+        << u"cafe-crepes-miami"_s;
+    QTest::newRow("terms only") << u"https://www.yellowpages.com/search?search_terms=../../etc/passwd"_s
+                                << u"etc-passwd"_s;
+    QTest::newRow("a saved page names no search") << u"file:///home/user/results-p1.html"_s
+                                                  << u"harvexa-results"_s;
+    QTest::newRow("nothing captured yet") << QString() << u"harvexa-results"_s;
+}
+
+void ResultsPanelTest::suggestedNames()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, stem);
+    const QDate day(2026, 12, 12);
+    QCOMPARE(hvx::SuggestedFileStem(QUrl(address), day), stem + u"-2026-12-12"_s);
+}
+
+void ResultsPanelTest::byteOrderMark()
+{
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"Z\u00FCrich Caf\u00E9"_s)}));
+    QSignalSpy settingsChanged(m_panel.get(), &hvx::ResultsPanel::settingsChanged);
+    controls().csvByteOrderMarkAction()->trigger();
+    QVERIFY(m_panel->csvByteOrderMark());
+    QCOMPARE(settingsChanged.size(), 1);
+
+    const QString path = m_dir.filePath(u"marked.csv"_s);
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueFileName(path);
+    m_panel->saveCsv();
+    QCOMPARE(hvx::test::ReadFileBytes(path),
+             "\xEF\xBB\xBF" + (lineOf(u"Z\u00FCrich Caf\u00E9"_s) + u"\r\n"_s).toUtf8());
+
+    // With the column names too, the mark still comes first, once.
+    controls().csvColumnNamesAction()->trigger();
+    answerer.queueFileName(path);
+    m_panel->saveCsv();
+    const QByteArray bytes = hvx::test::ReadFileBytes(path);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF\"Name\","));
+    QCOMPARE(bytes.count("\xEF\xBB\xBF"), 1);
+    controls().csvColumnNamesAction()->trigger();
+    controls().csvByteOrderMarkAction()->trigger();
+}
+
+void ResultsPanelTest::closeQuestion_data()
+{
+    QTest::addColumn<int>("answer");     // QMessageBox::StandardButton
+    QTest::addColumn<QString>("saveAs"); // the file the save dialog is given; empty: cancelled
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("save as CSV") << int(QMessageBox::Save) << u"closing.csv"_s << true;
+    QTest::newRow("save as CSV, dialog cancelled") << int(QMessageBox::Save) << QString() << false;
+    QTest::newRow("save as CSV into a missing folder") << int(QMessageBox::Save) << u"missing/x.csv"_s << false;
+    QTest::newRow("save as workbook, grid never opened") << int(QMessageBox::SaveAll) << u"closing.xlsx"_s << true;
+    QTest::newRow("close without saving") << int(QMessageBox::Discard) << QString() << true;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << QString() << false;
+}
+
+void ResultsPanelTest::closeQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, closes);
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"A"_s), lineOf(u"B"_s), lineOf(u"C"_s)}));
+    QVERIFY(m_panel->hasUnsavedWork());
+
+    hvx::ScopedDialogAnswerer answerer;
+    answerer.queueButton(QMessageBox::StandardButton(answer));
+    const bool saving = answer == QMessageBox::Save || answer == QMessageBox::SaveAll;
+    if (saving)
+        answerer.queueFileName(saveAs.isEmpty() ? QString() : m_dir.filePath(saveAs));
+    QCOMPARE(m_panel->confirmClose(), closes);
+
+    const hvx::MessageRequest& question = answerer.messages().at(0);
+    QCOMPARE(question.text, u"The 3 result lines were never saved.\rSave them before closing?"_s);
+    QCOMPARE(question.kind, hvx::MessageKind::Question);
+    QCOMPARE(question.defaultButton, QMessageBox::Save);
+    QCOMPARE(question.buttons,
+             QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(question.captions, (hvx::ButtonCaptions{{QMessageBox::Save, u"Save as CSV"_s},
+                                                     {QMessageBox::SaveAll, u"Save as workbook"_s},
+                                                     {QMessageBox::Discard, u"Close without saving"_s}}));
+    // A save that worked leaves nothing unsaved and every line in the file; anything else keeps the
+    // lines, and only a failed save adds its own message.
+    QCOMPARE(m_panel->hasUnsavedWork(), !(saving && closes));
+    QCOMPARE(results().lineCount(), 3);
+    if (saving && closes) {
+        const QString path = m_dir.filePath(saveAs);
+        if (answer == QMessageBox::Save)
+            QCOMPARE(hvx::test::ReadFileBytes(path).count("\r\n"), 3);
+        else
+            QVERIFY(hvx::test::ReadFileBytes(path).startsWith("PK"));
+    }
+    QCOMPARE(answerer.messages().size(), saveAs.startsWith(u"missing"_s) ? 2 : 1);
+}
+
+void ResultsPanelTest::nothingUnsavedAsksNothing()
+{
+    hvx::ScopedDialogAnswerer answerer;
+    QVERIFY(!m_panel->hasUnsavedWork());
+    QVERIFY(m_panel->confirmClose());
+
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"B"_s), lineOf(u"A"_s), lineOf(u"B"_s)}));
+    answerer.queueFileName(m_dir.filePath(u"saved.csv"_s));
+    m_panel->saveCsv();
+    QVERIFY(!m_panel->hasUnsavedWork());
+    QVERIFY(m_panel->confirmClose());
+    QVERIFY(answerer.messages().isEmpty());
+
+    // De-duplicating changes what a save would write: unsaved again.
+    m_panel->removeDuplicates();
+    QVERIFY(m_panel->hasUnsavedWork());
+    answerer.queueFileName(m_dir.filePath(u"saved.csv"_s));
+    m_panel->saveCsv();
+    QVERIFY(!m_panel->hasUnsavedWork());
+
+    // An edit in the grid is kept only by a workbook: a CSV save does not cover it.
+    openGrid();
+    QAbstractItemModel* grid = controls().gridView()->model();
+    QVERIFY(grid->setData(grid->index(0, 1), u"(555) 999-0000"_s));
+    QVERIFY(m_panel->hasUnsavedWork());
+    answerer.queueButton(QMessageBox::Cancel);
+    QVERIFY(!m_panel->confirmClose());
+    QCOMPARE(answerer.messages().last().text,
+             u"The grid's edits were never saved to a workbook.\rSave them before closing?"_s);
+    answerer.queueFileName(m_dir.filePath(u"edited.xlsx"_s));
+    QVERIFY(m_panel->saveWorkbook());
+    QVERIFY(!m_panel->hasUnsavedWork());
+
+    // Lines cleared at the user's word are not unsaved work.
+    results().appendRecords(hvx::test::RecordsOf({lineOf(u"C"_s)}));
+    answerer.queueButton(QMessageBox::Yes);
+    m_panel->clearAll();
+    QVERIFY(!m_panel->hasUnsavedWork());
+    QCOMPARE(answerer.messages().size(), 2);
 }
 
 QTEST_MAIN(ResultsPanelTest)

@@ -30,6 +30,8 @@ public:
     bool splitDown = false;
     bool columnNames = false;
     bool listingPages = false;
+    bool byteOrderMark = false;
+    QString folder;
 
     QString activeStyleName() const override { return activeStyle; }
     bool setActiveStyle(const QString& name) override
@@ -51,6 +53,10 @@ public:
     void setCsvColumnNames(bool on) override { columnNames = on; }
     bool visitListingPages() const override { return listingPages; }
     void setVisitListingPages(bool on) override { listingPages = on; }
+    bool csvByteOrderMark() const override { return byteOrderMark; }
+    void setCsvByteOrderMark(bool on) override { byteOrderMark = on; }
+    QString saveFolder() const override { return folder; }
+    void setSaveFolder(const QString& path) override { folder = path; }
 };
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -98,12 +104,14 @@ void SettingsStoreTest::firstRunTakesEveryDefault()
     settings.applyStoredSettings();
 
     QCOMPARE(target.activeStyle, u"Luna"_s); // replaces the style the program started with
-    QCOMPARE(target.width, 1024);
+    QCOMPARE(target.width, 310); // no kept width: the window keeps the split its button shows
     QCOMPARE(settings.pauseSeconds(), quint8(3));
     QCOMPARE(target.timerCaption, u"Timer"_s);
     QCOMPARE(target.splitDown, false);
     QCOMPARE(target.columnNames, false);
     QCOMPARE(target.listingPages, false);
+    QCOMPARE(target.byteOrderMark, false);
+    QCOMPARE(target.folder, QString());
     QVERIFY2(!QFile::exists(filePath()), "reading must not create the file");
 }
 
@@ -117,33 +125,33 @@ void SettingsStoreTest::storedValuesAreApplied_data()
     QTest::addColumn<bool>("splitDown");
 
     QTest::newRow("style found without regard to case")
-        << "Interface=cyan NIGHT"_ba << u"Cyan Night"_s << 1024 << 3 << u"Timer"_s << false;
+        << "Interface=cyan NIGHT"_ba << u"Cyan Night"_s << 310 << 3 << u"Timer"_s << false;
     QTest::newRow("the platform's own look")
-        << "Interface=Windows"_ba << u"Windows"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("unknown style") << "Interface=Paisley"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("empty style") << "Interface="_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+        << "Interface=Windows"_ba << u"Windows"_s << 310 << 3 << u"Timer"_s << false;
+    QTest::newRow("unknown style") << "Interface=Paisley"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
+    QTest::newRow("empty style") << "Interface="_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
     QTest::newRow("style stored as a number")
-        << "Interface=7"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+        << "Interface=7"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
     QTest::newRow("style stored as bytes, not text")
-        << "Interface=@ByteArray(Cyan Night)"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+        << "Interface=@ByteArray(Cyan Night)"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
     QTest::newRow("width") << "Width=640"_ba << u"Luna"_s << 640 << 3 << u"Timer"_s << false;
     QTest::newRow("width stored as a string")
-        << "Width=640px"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+        << "Width=640px"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
     QTest::newRow("width beyond 32 bits")
-        << "Width=4294967936"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("pause") << "Timer=10"_ba << u"Luna"_s << 1024 << 10 << u"Timer (10\")"_s << false;
-    QTest::newRow("pause of 0") << "Timer=0"_ba << u"Luna"_s << 1024 << 0 << u"Timer (0\")"_s << false;
+        << "Width=4294967936"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
+    QTest::newRow("pause") << "Timer=10"_ba << u"Luna"_s << 310 << 10 << u"Timer (10\")"_s << false;
+    QTest::newRow("pause of 0") << "Timer=0"_ba << u"Luna"_s << 310 << 0 << u"Timer (0\")"_s << false;
     QTest::newRow("pause over 255 keeps its low byte, the caption the number")
-        << "Timer=300"_ba << u"Luna"_s << 1024 << 44 << u"Timer (300\")"_s << false;
+        << "Timer=300"_ba << u"Luna"_s << 310 << 44 << u"Timer (300\")"_s << false;
     QTest::newRow("pause stored as a string")
-        << "Timer=ten"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
-    QTest::newRow("split down") << "SplitScreen=1"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << true;
+        << "Timer=ten"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
+    QTest::newRow("split down") << "SplitScreen=1"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << true;
     QTest::newRow("split: any number but 0 is down")
-        << "SplitScreen=-5"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << true;
+        << "SplitScreen=-5"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << true;
     QTest::newRow("split stored as a string")
-        << "SplitScreen=true"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+        << "SplitScreen=true"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
     QTest::newRow("section without these values")
-        << "Unrelated=1"_ba << u"Luna"_s << 1024 << 3 << u"Timer"_s << false;
+        << "Unrelated=1"_ba << u"Luna"_s << 310 << 3 << u"Timer"_s << false;
 }
 
 void SettingsStoreTest::storedValuesAreApplied()
@@ -209,6 +217,8 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     first.splitDown = true;
     first.columnNames = true;
     first.listingPages = true;
+    first.byteOrderMark = true;
+    first.folder = u"/home/user/Söhne & Töchter/exports"_s;
     SettingsStore firstRun(SettingsFile(filePath()), first);
     firstRun.setPauseSeconds(5);
     firstRun.storeSettings();
@@ -225,6 +235,8 @@ void SettingsStoreTest::secondRunRestoresWhatTheFirstStored()
     QCOMPARE(second.splitDown, true);
     QCOMPARE(second.columnNames, true);
     QCOMPARE(second.listingPages, true);
+    QCOMPARE(second.byteOrderMark, true);
+    QCOMPARE(second.folder, u"/home/user/Söhne & Töchter/exports"_s);
 }
 
 void SettingsStoreTest::unwritableStore()

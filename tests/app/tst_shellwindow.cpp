@@ -24,8 +24,10 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +64,23 @@ std::optional<QString> storedString(const QString& name)
     return SettingsFile::user().readString(SettingsStore::Group, name);
 }
 
+// The mouse drags the handle before splitter widget `index` by `dx` pixels.
+void dragSplitterHandle(QSplitter* splitter, int index, int dx)
+{
+    QWidget* handle = splitter->handle(index);
+    const QPoint from(handle->width() / 2, handle->height() / 2);
+    const QPoint to = from + QPoint(dx, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &release);
+}
+
 } // namespace
 
 class ShellWindowTest : public QObject {
@@ -80,6 +99,7 @@ private slots:
     void barToggles();
     void homeShowsStartPageAgain();
     void closeStoresTheSplitState();
+    void closeAsksAboutUnsavedLines();
     void unknownStartStyle();
     void updateCheckRunsBesideStartup_data();
     void updateCheckRunsBesideStartup();
@@ -90,6 +110,11 @@ private:
     std::unique_ptr<hvx::MainWindow> startWindow();
     const hvx::MainWindowLayout& controls() const { return m_window->controls(); }
     hvx::ImageSwitchingBrowser& browser() const { return *m_window->browser(); }
+    int splitterTotal() const
+    {
+        const QList<int> sizes = controls().splitter()->sizes();
+        return sizes.at(0) + sizes.at(1);
+    }
     QString pageText(const QString& script) const
     {
         return hvx::test::evaluateInPage(browser().page(), script).toString();
@@ -138,7 +163,9 @@ void ShellWindowTest::firstRunTakesDefaultsAndStartPage()
     m_window = startWindow();
 
     QCOMPARE(hvx::ApplicationStyles().activeStyleName(), u"Luna"_s);
-    QCOMPARE(m_window->appearance().resultsPanelWidth(), 1024);
+    // No kept width: the results panel takes the half that the split button's "50%" promises.
+    QCOMPARE(controls().splitButton()->text(), u"50%"_s);
+    QVERIFY(qAbs(m_window->appearance().resultsPanelWidth() - splitterTotal() / 2) <= 1);
     QCOMPARE(m_window->settings().pauseSeconds(), 3);
     QCOMPARE(controls().timerButton()->text(), u"Timer"_s);
     QVERIFY(!controls().splitButton()->isChecked());
@@ -187,9 +214,9 @@ void ShellWindowTest::storedSettingsAreApplied()
     QCOMPARE(m_window->appearance().resultsPanelWidth(), 500);
     QCOMPARE(m_window->settings().pauseSeconds(), 44);
     QCOMPARE(controls().timerButton()->text(), u"Timer (300\")"_s);
-    // The button is down, but no click ran: its caption and the stored width stay.
+    // The button is down and says so; the kept width wins over its quarter.
     QVERIFY(controls().splitButton()->isChecked());
-    QCOMPARE(controls().splitButton()->text(), u"50%"_s);
+    QCOMPARE(controls().splitButton()->text(), u"75%"_s);
 
     // The platform's own look, and a name that is no style.
     file.writeString(SettingsStore::Group, u"Interface"_s, u"Windows"_s);
@@ -241,19 +268,30 @@ void ShellWindowTest::splitButtonAndResize()
     split->click();
     QVERIFY(split->isChecked());
     QCOMPARE(split->text(), u"75%"_s);
-    QCOMPARE(m_window->appearance().resultsPanelWidth(), 400);
-    QTRY_COMPARE(controls().resultsTabs()->width(), 400);
-    QCOMPARE(storedInteger(u"Width"_s), 400);
+    const int quarter = qRound(splitterTotal() / 4.0);
+    QCOMPARE(m_window->appearance().resultsPanelWidth(), quarter);
+    QTRY_COMPARE(controls().resultsTabs()->width(), quarter);
+    QCOMPARE(storedInteger(u"Width"_s), quarter);
 
     split->click();
     QVERIFY(!split->isChecked());
     QCOMPARE(split->text(), u"50%"_s);
-    QCOMPARE(m_window->appearance().resultsPanelWidth(), 800);
+    QCOMPARE(m_window->appearance().resultsPanelWidth(), qRound(splitterTotal() / 2.0));
 
-    // With the button down a resize gives half the window while the caption keeps "75%".
+    // A resize keeps the share the button shows: a quarter while it says "75%".
     split->click();
+    m_window->setGeometry(0, 0, 1400, 900);
+    QTRY_VERIFY(splitterTotal() < 1400);
+    QTRY_COMPARE(m_window->appearance().resultsPanelWidth(), qRound(splitterTotal() / 4.0));
+    QCOMPARE(split->text(), u"75%"_s);
+
+    // A drag of the splitter is the user's own share, which the next resize keeps.
+    const int dragged = splitterTotal() * 3 / 5;
+    dragSplitterHandle(controls().splitter(), 1, m_window->appearance().resultsPanelWidth() - dragged);
+    QTRY_VERIFY(qAbs(m_window->appearance().resultsPanelWidth() - dragged) <= 2);
     m_window->setGeometry(0, 0, 1500, 900);
-    QTRY_COMPARE(m_window->appearance().resultsPanelWidth(), 750);
+    QTRY_VERIFY(splitterTotal() > 1300);
+    QTRY_VERIFY(qAbs(m_window->appearance().resultsPanelWidth() - splitterTotal() * 3 / 5) <= 2);
     QCOMPARE(split->text(), u"75%"_s);
     // The status bar panels take their widths at every resize.
     hvx::StatusBar* bar = controls().StatusBar1();
@@ -340,6 +378,27 @@ void ShellWindowTest::closeStoresTheSplitState()
     QCOMPARE(storedInteger(u"SplitScreen"_s), 1);
 }
 
+void ShellWindowTest::closeAsksAboutUnsavedLines()
+{
+    m_window = startWindow();
+    m_window->results().appendRecords(hvx::test::RecordsOf({u"\"Unsaved Diner\""_s}));
+    const qsizetype asked = m_answerer->messages().size();
+
+    // Cancel: the window stays, with its line.
+    m_answerer->queueButton(QMessageBox::Cancel);
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_answerer->messages().size(), asked + 1);
+    QCOMPARE(m_answerer->messages().last().text, u"The 1 result line was never saved.\rSave them before closing?"_s);
+    QCOMPARE(m_window->results().lineCount(), 1);
+
+    // File > Exit asks again; closing without saving closes.
+    m_answerer->queueButton(QMessageBox::Discard);
+    controls().exitAction()->trigger();
+    QTRY_VERIFY(!m_window->isVisible());
+    QCOMPARE(m_answerer->messages().size(), asked + 2);
+}
+
 void ShellWindowTest::unknownStartStyle()
 {
     hvx::StyleEngine& styles = hvx::ApplicationStyles();
@@ -413,7 +472,7 @@ void ShellWindowTest::updateCheckRunsBesideStartup()
 
 int main(int argc, char* argv[])
 {
-    // A screen wide enough for the stored panel width of 1024 pixels next to the browser.
+    // A screen wide enough for a kept panel width of 500 pixels beside the browser.
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" HVX_FIXTURES_DIR "/offscreen-1920x1080.json");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
