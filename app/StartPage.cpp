@@ -40,6 +40,15 @@ QString withCrLfLines(const QString& text)
     return out;
 }
 
+// The program's logo as an address that needs no network: the SVG itself, in a data: URL.
+QString builtInLogoAddress()
+{
+    QFile file(StartPageLogo);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("The start page logo " + StartPageLogo.toStdString() + " cannot be read");
+    return u"data:image/svg+xml;base64,"_s + QString::fromLatin1(file.readAll().toBase64());
+}
+
 } // namespace
 
 QString BuildStartPage(const Sites& sites, const QString& templatePath)
@@ -49,13 +58,14 @@ QString BuildStartPage(const Sites& sites, const QString& templatePath)
         throw std::runtime_error("The start page template " + templatePath.toStdString() + " cannot be read");
     QString page = withCrLfLines(DecodeWindows1252(file.readAll()));
 
-    const std::array<std::pair<QString, QString>, 5> placeholders{{
+    const std::array<std::pair<QString, QString>, 6> placeholders{{
         {u"$yp$"_s, u"yellow pages (US)"_s},
         {u"$versionyp$"_s, texts::EditionCode},
         {u"$webyp$"_s, sites.directoryHost()},
         {u"$ver$"_s, texts::VersionText},
         // The product site's links carry a placeholder of our own, filled after the template's four.
         {u"$prodsite$"_s, sites.productAddress(QString())},
+        {u"$logo$"_s, builtInLogoAddress()},
     }};
     for (const auto& [placeholder, value] : placeholders)
         page.replace(placeholder, value, Qt::CaseSensitive);

@@ -2,7 +2,8 @@
 
 // The start page: a page built into the program that explains the three steps of a capture in five
 // languages. Its text is a template in the program's resources, filled with the program's texts and
-// the sites' addresses, and handed to the browser from memory; nothing is fetched to show it.
+// the sites' addresses, and handed to the browser from memory; nothing is fetched to show it (the
+// product site's logo is asked for, but the page's own logo stands in until it comes).
 
 #include <QString>
 
@@ -16,6 +17,9 @@ class ImageSwitchingBrowser;
 // Where the template lives: the raw resource "HOMEPAGE", Windows-1252 text with CR LF line ends.
 inline const QString StartPageTemplate = QStringLiteral(":/HOMEPAGE");
 
+// The logo the page carries itself, so that it has one without a network.
+inline const QString StartPageLogo = QStringLiteral(":/startpage/logo.svg");
+
 // The filled page. The template's lines are joined again with CR LF after every line, the last
 // included, and its placeholders are replaced, each at every occurrence and case-sensitively, in
 // this order:
@@ -25,7 +29,9 @@ inline const QString StartPageTemplate = QStringLiteral(":/HOMEPAGE");
 //     "$ver$"       the version text
 //     "$prodsite$"  the product site's address without a final "/" ("https://www.harvexa.example"),
 //                   in front of the paths of its home, feedback and logo addresses
-// Throws std::runtime_error when the template cannot be read from `templatePath`.
+//     "$logo$"      the program's own logo (resources/logo.svg) as a data: address, which the page
+//                   shows until the product site's logo has loaded and keeps when it cannot load
+// Throws std::runtime_error when the template or the logo cannot be read from the resources.
 QString BuildStartPage(const Sites& sites, const QString& templatePath = StartPageTemplate);
 
 // What "Go to Start Page (HVX)" and the Home button do: builds the page, loads it into `browser`

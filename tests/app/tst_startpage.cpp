@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -20,8 +21,8 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
-using hvx::Sites;
 using hvx::ImageSwitchingBrowser;
+using hvx::Sites;
 using hvx::test::evaluateInPage;
 using hvx::test::waitForLoad;
 
@@ -33,6 +34,21 @@ QByteArray templateBytes()
 {
     QFile file(hvx::StartPageTemplate);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray logoBytes()
+{
+    QFile file(QStringLiteral(HVX_SOURCE_DIR "/resources/logo.svg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An address on this machine where nothing listens: connections to it are refused.
+QString refusingAddress()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    return u"http://127.0.0.1:%1/"_s.arg(probe.serverPort());
 }
 
 QStringList allMatches(const QString& pattern, const QString& text)
@@ -62,14 +78,17 @@ private slots:
     void missingTemplateThrows();
 
     void shownInBrowser();
+    void logoShownWhateverTheSite_data();
+    void logoShownWhateverTheSite();
     void languageButtons_data();
     void languageButtons();
     void failureLeavesAddressBox();
     void addressBoxGoneMeanwhile();
 
 private:
-    // A browser showing the start page, with the product site on a loopback server.
-    bool showStartPage();
+    // A browser showing the start page, with the product site on the test's loopback server (made
+    // here unless the test made it first), or at `productSite` when one is given.
+    bool showStartPage(const QString& productSite = {});
 
     std::unique_ptr<hvx::test::FixtureServer> m_server;
     std::unique_ptr<ImageSwitchingBrowser> m_browser;
@@ -116,6 +135,7 @@ void StartPageTest::templatePlaceholders_data()
     QTest::newRow("$webyp$") << QByteArray("$webyp$") << qsizetype(6);
     QTest::newRow("$ver$") << QByteArray("$ver$") << qsizetype(1);
     QTest::newRow("$prodsite$: home, feedback, logo") << QByteArray("$prodsite$") << qsizetype(3);
+    QTest::newRow("$logo$") << QByteArray("$logo$") << qsizetype(1);
 }
 
 void StartPageTest::templatePlaceholders()
@@ -168,7 +188,12 @@ void StartPageTest::builtPage()
     QCOMPARE(
         allMatches(navigationLink, page),
         (QStringList{productRoot + u"/|HVX home page"_s, productRoot + u"/contact.php|Provide feedback"_s}));
-    QVERIFY(page.contains(u"<img src=\""_s + productRoot + u"/yplogo.php\""_s));
+    // The logo shown at first is the program's own, whole in the page; the site's is only asked for.
+    const QString builtInLogo = uR"re(<img id="ProductLogo" src="data:image/svg\+xml;base64,([^"]+)")re"_s;
+    const QStringList logos = allMatches(builtInLogo, page);
+    QCOMPARE(logos.size(), 1);
+    QCOMPARE(QByteArray::fromBase64(logos.first().toLatin1()), logoBytes());
+    QVERIFY(page.contains(u"siteLogo.src = \""_s + productRoot + u"/yplogo.php\";"_s));
 
     const QString button =
         uR"re(<input type="button" class="box" value="([^"]*)" onclick="ShowLanguage\('(\w+)'\)">)re"_s;
@@ -183,14 +208,17 @@ void StartPageTest::missingTemplateThrows()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, BuildStartPage(Sites(), u":/no/such/template"_s));
 }
 
-bool StartPageTest::showStartPage()
+bool StartPageTest::showStartPage(const QString& productSite)
 {
-    m_server = std::make_unique<hvx::test::FixtureServer>(SiteDir);
-    if (!m_server->listen())
-        return false;
+    if (!m_server) {
+        m_server = std::make_unique<hvx::test::FixtureServer>(SiteDir);
+        if (!m_server->listen())
+            return false;
+    }
     // Nothing on the page may reach beyond this machine: the product site is the loopback server,
     // and the directory is a name that resolves to this machine (only its links name it).
-    m_sites = Sites(u"directory.localhost"_s, m_server->url(u"/"_s).toString());
+    m_sites = Sites(u"directory.localhost"_s,
+                    productSite.isEmpty() ? m_server->url(u"/"_s).toString() : productSite);
     m_browser = std::make_unique<ImageSwitchingBrowser>();
     m_browser->resize(900, 700);
     m_browser->show();
@@ -224,6 +252,50 @@ void StartPageTest::shownInBrowser()
     QCOMPARE(m_addressEdit->text(), m_sites.sampleSearchAddress());
     QCOMPARE(evaluateInPage(m_browser->page(), u"document.querySelector('h1').textContent"_s).toString(),
              u"Harvexa "_s + hvx::texts::VersionText);
+}
+
+void StartPageTest::logoShownWhateverTheSite_data()
+{
+    QTest::addColumn<QString>("site");     // "refusing", or the logo the loopback site answers with
+    QTest::addColumn<QString>("siteLogo"); // what the page makes of the site's logo
+    QTest::addColumn<int>("width");        // of the picture shown
+
+    // The program's logo is 119 pixels wide, the site's stand-in 40.
+    QTest::newRow("site refuses connections") << u"refusing"_s << u"unavailable"_s << 119;
+    QTest::newRow("site has no logo: 404") << u"404"_s << u"unavailable"_s << 119;
+    QTest::newRow("site answers with a page, not a picture") << u"html"_s << u"unavailable"_s << 119;
+    QTest::newRow("site's own logo") << u"svg"_s << u"shown"_s << 40;
+}
+
+void StartPageTest::logoShownWhateverTheSite()
+{
+    QFETCH(QString, site);
+    QFETCH(QString, siteLogo);
+    QFETCH(int, width);
+
+    m_server = std::make_unique<hvx::test::FixtureServer>(SiteDir);
+    QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
+    QString productSite;
+    if (site == u"refusing") {
+        productSite = refusingAddress();
+        QVERIFY(!productSite.isEmpty());
+    } else if (site == u"html") {
+        m_server->addRoute(u"/yplogo.php"_s, {200, {{"Content-Type", "text/html"}}, "<p>Not here</p>"});
+    } else if (site == u"svg") {
+        m_server->addRoute(u"/yplogo.php"_s,
+                           {200,
+                            {{"Content-Type", "image/svg+xml"}},
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+                            "<rect width=\"40\" height=\"20\" fill=\"#c00\"/></svg>"});
+    }
+    QVERIFY(showStartPage(productSite));
+
+    const QString outcome = u"document.getElementById('ProductLogo').dataset.siteLogo"_s;
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateInPage(m_browser->page(), outcome).toString(), siteLogo, 10000);
+    const QString shown = u"(() => { const logo = document.getElementById('ProductLogo');"
+                          u" return logo.complete ? logo.naturalWidth : -1; })()"_s;
+    QTRY_COMPARE_WITH_TIMEOUT(evaluateInPage(m_browser->page(), shown).toInt(), width, 10000);
+    QCOMPARE(evaluateInPage(m_browser->page(), u"document.images.length"_s).toInt(), 1);
 }
 
 void StartPageTest::languageButtons_data()
