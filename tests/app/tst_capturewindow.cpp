@@ -14,6 +14,7 @@
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
 #include <app/SettingsStore.h>
+#include <app/StatusBar.h>
 #include <app/Sites.h>
 #include <app/StatusWindow.h>
 #include <browser/ImageSwitchingBrowser.h>
@@ -33,6 +34,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,6 +211,10 @@ void CaptureWindowTest::captureAndWait()
 void CaptureWindowTest::harvestsEveryPageLikeTheCommand()
 {
     open(u"/results-p1.html"_s);
+    // What the status bar's activity area reads at each step of the run.
+    QStringList activity;
+    connect(m_window->capturePanel().run(), &hvx::CaptureRun::progressed, this,
+            [&] { activity.append(controls().StatusBar1()->activityText()); });
     press();
     // The press returns at once; the run goes on in the window's own event loop.
     QCOMPARE(controls().captureButton()->text(), u"STOP!"_s);
@@ -226,6 +233,19 @@ void CaptureWindowTest::harvestsEveryPageLikeTheCommand()
     QVERIFY(showsImage(hvx::ToolBarImage::CaptureIdle));
     QVERIFY(!m_window->statusWindow()->isVisible());
     QCOMPARE(m_window->statusWindow()->message(), u"Fully loaded"_s);
+    disconnect(m_window->capturePanel().run(), &hvx::CaptureRun::progressed, this, nullptr);
+    // Page, lines and time since the start while it runs; a summary once it has ended.
+    const QRegularExpression step(u"^Capture: (page \\d loading|page 1 loaded, pausing|reading page \\d|page \\d kept)"
+                                  u" · \\d+ lines? · 0:\\d\\d$"_s);
+    for (const QString& text : std::as_const(activity))
+        QVERIFY2(step.match(text).hasMatch(), qPrintable(text));
+    QCOMPARE(activity.filter(QRegularExpression(u"^Capture: page 1 kept · 11 lines · "_s)).size(), 1);
+    QCOMPARE(activity.filter(u"page 3 kept · %1 lines"_s.arg(lines.size())).size(), 1);
+    QVERIFY2(QRegularExpression(u"^Capture ended: %1 lines from 3 pages in 0:\\d\\d$"_s.arg(lines.size()))
+                 .match(controls().StatusBar1()->activityText())
+                 .hasMatch(),
+             qPrintable(controls().StatusBar1()->activityText()));
+    QVERIFY(controls().StatusBar1()->activityBar()->isHidden());
     QCOMPARE(m_server->requestCount(u"/results-p2.html"_s), 1);
     QCOMPARE(m_server->requestCount(u"/results-p3.html"_s), 1);
     // The first listing of the first page, as the user reads it in the memo.
@@ -489,7 +509,18 @@ void CaptureWindowTest::visitsListingPagesWhenAsked()
     QStringList statuses;
     connect(m_window->capturePanel().run(), &hvx::CaptureRun::statusChanged, this,
             [&statuses](const QString& status) { statuses.append(status); });
+    // The status bar's own bar counts the listings while their pages are read.
+    QStringList barSteps;
+    connect(m_window->capturePanel().run(), &hvx::CaptureRun::progressed, this, [&](const hvx::CaptureProgress& step) {
+        if (step.step != hvx::CaptureProgress::Step::VisitingListings)
+            return;
+        const QProgressBar* bar = controls().StatusBar1()->activityBar();
+        barSteps.append(u"%1/%2 %3"_s.arg(bar->value()).arg(bar->maximum()).arg(bar->isVisible() ? u"shown"_s : u"hidden"_s));
+    });
     captureAndWait();
+    disconnect(m_window->capturePanel().run(), &hvx::CaptureRun::progressed, this, nullptr);
+    QCOMPARE(barSteps, (QStringList{u"1/7 shown"_s, u"2/7 shown"_s, u"3/7 shown"_s, u"4/7 shown"_s, u"5/7 shown"_s,
+                                    u"6/7 shown"_s, u"7/7 shown"_s}));
     controls().visitListingPagesAction()->setChecked(false);
     disconnect(m_window->capturePanel().run(), &hvx::CaptureRun::statusChanged, this, nullptr);
 
