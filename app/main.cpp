@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +60,8 @@ struct Options {
     QCommandLineOption details{
         u"details"_s,
         u"After each result page, read each listing's own page for its e-mail (at least 1 s apart)."_s};
+    QCommandLineOption verbose{
+        u"verbose"_s, u"Also show the start-up notices of the web engine and the platform plugin."_s};
 };
 
 void describe(QCommandLineParser& parser, const Options& options)
@@ -78,6 +81,7 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addOption(options.resume);
     parser.addOption(options.header);
     parser.addOption(options.details);
+    parser.addOption(options.verbose);
     parser.addPositionalArgument(u"FILE"_s, u"Saved result pages (with --extract)."_s, u"[FILE...]"_s);
 }
 
@@ -87,19 +91,26 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(HARVEXA_VERSION));
 }
 
-// Runs without a display: the offline extraction and the help and version texts.
-bool isCommandLineRun(int argc, char* argv[])
+// Whether one of `options` is given before "--", as a switch without a value. Read before the
+// application object exists, because what it decides must be set up before then.
+bool hasSwitch(int argc, char* argv[], std::initializer_list<const char*> options)
 {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (std::strcmp(argument, "--") == 0)
             break;
-        for (const char* option : {"--extract", "--help", "--help-all", "-h", "-?", "--version", "-v"}) {
+        for (const char* option : options) {
             if (std::strcmp(argument, option) == 0)
                 return true;
         }
     }
     return false;
+}
+
+// Runs without a display: the offline extraction and the help and version texts.
+bool isCommandLineRun(int argc, char* argv[])
+{
+    return hasSwitch(argc, argv, {"--extract", "--help", "--help-all", "-h", "-?", "--version", "-v"});
 }
 
 // Qt aborts when it finds no display; say instead how to run without one.
@@ -272,6 +283,8 @@ int runWindow(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    if (!hasSwitch(argc, argv, {"--verbose"}))
+        hvx::SilenceEngineNotices();
     if (isCaptureRun(argc, argv))
         return runCapture(argc, argv);
     if (isCommandLineRun(argc, argv))
