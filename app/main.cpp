@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
 
 #include <unistd.h>
 
@@ -105,6 +106,14 @@ bool hasSwitch(int argc, char* argv[], std::initializer_list<const char*> option
         }
     }
     return false;
+}
+
+// The desktop matches the window to the installed entry by this name (the Wayland application id).
+void showInDesktop(QApplication& app)
+{
+    const QString appId = QStringLiteral(HARVEXA_APP_ID);
+    QGuiApplication::setDesktopFileName(appId);
+    app.setWindowIcon(QIcon::fromTheme(appId, QIcon(u":/"_s + appId + u".svg"_s)));
 }
 
 // Runs without a display: the offline extraction and the help and version texts.
@@ -253,6 +262,7 @@ int runWindow(int argc, char* argv[])
     hvx::SetFpuControlWord(hvx::ProgramFpuControlWord);
     QApplication app(argc, argv);
     nameApplication();
+    showInDesktop(app);
 
     QCommandLineParser parser;
     const Options options;

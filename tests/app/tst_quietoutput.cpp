@@ -59,8 +59,8 @@ QByteArray noticeReport(const QByteArray& errors)
 QProcessEnvironment offscreen(const QString& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XDG_RUNTIME_DIR"_s, u"QT_LOGGING_RULES"_s,
-                                u"QTWEBENGINE_CHROMIUM_FLAGS"_s})
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XDG_RUNTIME_DIR"_s,
+                                u"QT_LOGGING_RULES"_s, u"QTWEBENGINE_CHROMIUM_FLAGS"_s})
         environment.remove(name);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
@@ -124,12 +124,14 @@ void QuietOutputTest::headlessRunsSayOnlyTheirOwnLines_data()
         << QStringList{u"--extract"_s, ResultPage, m_home.filePath(u"missing.html"_s)} << 1
         << QByteArrayList{"missing.html"};
     QTest::newRow("capture of the sample pages")
-        << QStringList{u"--capture"_s, u"file://"_s + Samples + u"results-p1.html"_s, u"--output"_s, output,
-                       u"--pause"_s, u"0"_s}
+        << QStringList{u"--capture"_s, u"file://"_s + Samples + u"results-p1.html"_s,
+                       u"--output"_s,  output,
+                       u"--pause"_s,   u"0"_s}
         << 0 << QByteArrayList{"page 3", output.toUtf8()};
     QTest::newRow("capture with an output it cannot use")
-        << QStringList{u"--capture"_s, u"file://"_s + Samples + u"results-p1.html"_s, u"--output"_s,
-                       m_home.filePath(u"no-such-folder/samples.csv"_s), u"--pause"_s, u"0"_s}
+        << QStringList{u"--capture"_s, u"file://"_s + Samples + u"results-p1.html"_s,
+                       u"--output"_s,  m_home.filePath(u"no-such-folder/samples.csv"_s),
+                       u"--pause"_s,   u"0"_s}
         << 2 << QByteArrayList{"no-such-folder"};
 }
 
@@ -152,9 +154,10 @@ void QuietOutputTest::headlessRunsSayOnlyTheirOwnLines()
 void QuietOutputTest::verboseLetsTheEngineSpeak()
 {
     const QString output = m_home.filePath(u"verbose.csv"_s);
-    const RunResult run = harvexa({u"--verbose"_s, u"--capture"_s, u"file://"_s + Samples + u"results-p1.html"_s,
-                                   u"--output"_s, output, u"--pause"_s, u"0"_s},
-                                  offscreen(m_home.path()));
+    const RunResult run =
+        harvexa({u"--verbose"_s, u"--capture"_s, u"file://"_s + Samples + u"results-p1.html"_s, u"--output"_s,
+                 output, u"--pause"_s, u"0"_s},
+                offscreen(m_home.path()));
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.err.contains(output.toUtf8()), run.err.constData());
     QVERIFY2(run.err.contains("Init Parameters"), run.err.constData());
@@ -188,8 +191,8 @@ void QuietOutputTest::windowKeepsItsOwnWarningsAndDropsTheEngineNotices()
     process.setProcessEnvironment(environment);
     process.start(Program, {});
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(site.requestCount(u"/yplogo.php"_s) > 0 || process.state() == QProcess::NotRunning,
-                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        site.requestCount(u"/yplogo.php"_s) > 0 || process.state() == QProcess::NotRunning, 60000);
     QCOMPARE(process.state(), QProcess::Running);
     process.kill();
     process.waitForFinished();
@@ -210,9 +213,8 @@ void QuietOutputTest::chromiumKeepsTheUsersFlags_data()
     QTest::newRow("others are kept, in order")
         << QByteArray(" --ignore-gpu-blocklist  --lang=de ") << "--ignore-gpu-blocklist --lang=de " + quiet;
     QTest::newRow("a name that only begins like --v") << QByteArray("--version-x") << "--version-x " + quiet;
-    for (const char* logging :
-         {"--enable-logging=stderr --v=1", "--enable-logging", "--disable-logging", "--lang=de --log-level=0",
-          "--vmodule=net=2", "--v=2"})
+    for (const char* logging : {"--enable-logging=stderr --v=1", "--enable-logging", "--disable-logging",
+                                "--lang=de --log-level=0", "--vmodule=net=2", "--v=2"})
         QTest::addRow("the user's own logging: %s", logging) << QByteArray(logging) << QByteArray(logging);
 }
 
