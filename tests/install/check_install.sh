@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs the build BUILD_DIR into a temporary folder and checks what a desktop finds there:
-#   check_install.sh BUILD_DIR APP_ID VERSION RELEASE_DATE
+# Installs the build BUILD_DIR with CMAKE into a temporary folder and checks what a desktop finds there:
+#   check_install.sh CMAKE BUILD_DIR APP_ID VERSION RELEASE_DATE
 # Every problem is reported; the exit status is 1 when there was any.
 set -uo pipefail
 
-build=$1 app_id=$2 version=$3 release_date=$4
+cmake=$1 build=$2 app_id=$3 version=$4 release_date=$5
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 problems=0
@@ -17,7 +17,7 @@ for tool in desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (./setup.sh installs it)" >&2; exit 1; }
 done
 
-if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
     cat "$prefix.log" >&2
     rm -f "$prefix.log"
     echo "FAIL: cmake --install $build --prefix $prefix" >&2
