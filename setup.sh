@@ -8,6 +8,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-webengine-dev libgumbo-dev libpcre2-dev libbenchmark-dev libxlsxwriter-dev
     python3-openpyxl   # the tests read saved workbooks back with a real spreadsheet reader
+    desktop-file-utils appstream   # the install test validates the desktop entry and its metadata
+    dpkg-dev   # cpack -G DEB reads the package's dependencies with dpkg-shlibdeps
 )
 
 missing=()

@@ -11,12 +11,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +63,8 @@ struct Options {
     QCommandLineOption details{
         u"details"_s,
         u"After each result page, read each listing's own page for its e-mail (at least 1 s apart)."_s};
+    QCommandLineOption verbose{
+        u"verbose"_s, u"Also show the start-up notices of the web engine and the platform plugin."_s};
 };
 
 void describe(QCommandLineParser& parser, const Options& options)
@@ -81,6 +85,7 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addOption(options.header);
     parser.addOption(options.byteOrderMark);
     parser.addOption(options.details);
+    parser.addOption(options.verbose);
     parser.addPositionalArgument(u"FILE"_s, u"Saved result pages (with --extract)."_s, u"[FILE...]"_s);
 }
 
@@ -90,19 +95,34 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(HARVEXA_VERSION));
 }
 
-// Runs without a display: the offline extraction and the help and version texts.
-bool isCommandLineRun(int argc, char* argv[])
+// Whether one of `options` is given before "--", as a switch without a value. Read before the
+// application object exists, because what it decides must be set up before then.
+bool hasSwitch(int argc, char* argv[], std::initializer_list<const char*> options)
 {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (std::strcmp(argument, "--") == 0)
             break;
-        for (const char* option : {"--extract", "--help", "--help-all", "-h", "-?", "--version", "-v"}) {
+        for (const char* option : options) {
             if (std::strcmp(argument, option) == 0)
                 return true;
         }
     }
     return false;
+}
+
+// The desktop matches the window to the installed entry by this name (the Wayland application id).
+void showInDesktop(QApplication& app)
+{
+    const QString appId = QStringLiteral(HARVEXA_APP_ID);
+    QGuiApplication::setDesktopFileName(appId);
+    app.setWindowIcon(QIcon::fromTheme(appId, QIcon(u":/"_s + appId + u".svg"_s)));
+}
+
+// Runs without a display: the offline extraction and the help and version texts.
+bool isCommandLineRun(int argc, char* argv[])
+{
+    return hasSwitch(argc, argv, {"--extract", "--help", "--help-all", "-h", "-?", "--version", "-v"});
 }
 
 // Qt aborts when it finds no display; say instead how to run without one.
@@ -246,6 +266,7 @@ int runWindow(int argc, char* argv[])
     hvx::SetFpuControlWord(hvx::ProgramFpuControlWord);
     QApplication app(argc, argv);
     nameApplication();
+    showInDesktop(app);
 
     QCommandLineParser parser;
     const Options options;
@@ -276,6 +297,8 @@ int runWindow(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    if (!hasSwitch(argc, argv, {"--verbose"}))
+        hvx::SilenceEngineNotices();
     if (isCaptureRun(argc, argv))
         return runCapture(argc, argv);
     if (isCommandLineRun(argc, argv))
