@@ -597,9 +597,12 @@ void MainWindowLayoutTest::resultsPages()
     QCOMPARE(itemsOf(controls().gridToolBar()), (QStringList{u"ToolButton5"_s}));
     // The CSV save's one setting sits in the save button's menu, off at start.
     QCOMPARE(controls().saveCsvButton()->menu(), controls().csvMenu());
-    QCOMPARE(captionsOf(controls().csvMenu()), QStringList{u"Column names in the first row"_s});
-    QVERIFY(controls().csvColumnNamesAction()->isCheckable());
-    QVERIFY(!controls().csvColumnNamesAction()->isChecked());
+    QCOMPARE(captionsOf(controls().csvMenu()),
+             (QStringList{u"Column names in the first row"_s, u"UTF-8 with byte-order mark"_s}));
+    for (QAction* setting : {controls().csvColumnNamesAction(), controls().csvByteOrderMarkAction()}) {
+        QVERIFY(setting->isCheckable());
+        QVERIFY(!setting->isChecked());
+    }
 }
 
 void MainWindowLayoutTest::resultsToolButtons_data()
@@ -673,17 +676,22 @@ void MainWindowLayoutTest::splitter()
     QSplitter* splitter = controls().splitter();
     QCOMPARE(splitter->handleWidth(), 5);
     QCOMPARE(splitter->widget(1), controls().resultsTabs());
-    QCOMPARE(controls().resultsTabs()->width(), 226);
+    // The window keeps the split that its button shows, "50%": half each.
+    const auto halves = [splitter] {
+        const QList<int> sizes = splitter->sizes();
+        return qAbs(sizes.at(0) - sizes.at(1)) <= 1;
+    };
+    QVERIFY(halves());
 
-    // A wider window gives the room to the browser.
-    const int browserWidth = controls().browserArea()->width();
+    // A wider window widens both halves.
+    const int resultsWidth = controls().resultsTabs()->width();
     m_window->resize(m_window->width() + 200, m_window->height());
-    QTRY_COMPARE(controls().browserArea()->width(), browserWidth + 200);
-    QCOMPARE(controls().resultsTabs()->width(), 226);
+    QTRY_COMPARE(controls().resultsTabs()->width(), resultsWidth + 100);
+    QVERIFY(halves());
 
-    // Dragging the splitter to the left widens the results panel.
+    // Dragging the splitter to the left widens the results panel by as much.
     dragSplitterHandle(splitter, 1, -100);
-    QTRY_COMPARE(controls().resultsTabs()->width(), 326);
+    QTRY_COMPARE(controls().resultsTabs()->width(), resultsWidth + 200);
 }
 
 void MainWindowLayoutTest::imageLists()
