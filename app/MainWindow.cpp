@@ -141,6 +141,10 @@ void MainWindow::start()
     // A moment for the shown window and the welcome page to start drawing before the rest of the
     // start-up; nothing below reads what the page did meanwhile.
     WaitPumping(500);
+    // The page's first drawing gives the window a new native surface, and an X11 window manager
+    // (openbox, for one) maps that one unmaximised: the window asks again.
+    if (!isMaximized())
+        showMaximized();
 
     const QString sampleSearch = m_sites.sampleSearchAddress();
     c.goToAction()->setStatusTip(sampleSearch);
