@@ -117,8 +117,13 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, MessageKind kind, const
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     for (const auto& [button, caption] : captions) {
-        if (QAbstractButton* shown = box.button(button))
+        if (QAbstractButton* shown = box.button(button)) {
             shown->setText(caption);
+            // The box sizes itself from its buttons' least widths, which a longer caption does not
+            // raise by itself: without this the captions are cut.
+            shown->ensurePolished();
+            shown->setMinimumWidth(shown->sizeHint().width());
+        }
     }
     box.exec();
     return box.standardButton(box.clickedButton());
