@@ -129,8 +129,8 @@ int main(int argc, char** argv)
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&localOnly);
 
     const QDir dir(QStringLiteral(HVX_FIXTURES_DIR "/real"));
-    std::printf("%-42s %5s %5s %8s %8s %8s %8s  %s\n", "page", "lines", "calls", "read ms", "extr ms",
-                "parse ms", "total ms", "lines checksum");
+    std::printf("%-42s %5s %5s %8s %8s %8s %8s %8s  %s\n", "page", "lines", "calls", "read ms", "extr ms",
+                "parse ms", "total ms", "best ms", "lines checksum");
     for (const QString& name : dir.entryList({u"search_*.html"_s}, QDir::Files, QDir::Name)) {
         QWebEnginePage page;
         page.settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
@@ -155,13 +155,14 @@ int main(int argc, char** argv)
             totals.push_back(read.readMs + read.extractMs + read.parseMs);
             last = std::move(read);
         }
-        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f  %s\n", qPrintable(name.chopped(5)),
+        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f %8.1f  %s\n", qPrintable(name.chopped(5)),
                     static_cast<long long>(last.lines.size()), static_cast<unsigned long long>(last.calls),
                     median(reads), median(extracts), median(parses), median(totals),
-                    checksum(last).constData());
+                    *std::min_element(totals.begin(), totals.end()), checksum(last).constData());
     }
-    std::printf("(medians of %d runs; \"read\" is the document read, \"extr\" the page text and the \"Next\" "
-                "link, \"parse\" the records and their lines; \"calls\" the page helper calls of one read)\n",
+    std::printf("(medians of %d runs, \"best\" the shortest total; \"read\" is the document read, \"extr\" the "
+                "page text and the \"Next\" link, \"parse\" the records and their lines; \"calls\" the page helper "
+                "calls of one read)\n",
                 repetitions);
     return 0;
 }
