@@ -160,9 +160,10 @@ int main(int argc, char** argv)
                     median(reads), median(extracts), median(parses), median(totals),
                     *std::min_element(totals.begin(), totals.end()), checksum(last).constData());
     }
-    std::printf("(medians of %d runs, \"best\" the shortest total; \"read\" is the document read, \"extr\" the "
-                "page text and the \"Next\" link, \"parse\" the records and their lines; \"calls\" the page helper "
-                "calls of one read)\n",
-                repetitions);
+    std::printf(
+        "(medians of %d runs, \"best\" the shortest total; \"read\" is the document read, \"extr\" the "
+        "page text and the \"Next\" link, \"parse\" the records and their lines; \"calls\" the page helper "
+        "calls of one read)\n",
+        repetitions);
     return 0;
 }

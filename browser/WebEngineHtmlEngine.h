@@ -40,8 +40,8 @@ class WebEngineHtmlDocument final : public HtmlDocument {
 public:
     // Reads the page's current document in one call to the page: its element list and their
     // properties are fixed now. Throws EngineError when the page cannot be read.
-    static std::unique_ptr<WebEngineHtmlDocument> read(QWebEnginePage* page,
-                                                       const DocumentReadPlan& plan = DocumentReadPlan::resultPage());
+    static std::unique_ptr<WebEngineHtmlDocument>
+    read(QWebEnginePage* page, const DocumentReadPlan& plan = DocumentReadPlan::resultPage());
     ~WebEngineHtmlDocument() override;
 
     // The page's state now, not when it was read: callers poll it while a page loads.

@@ -172,7 +172,8 @@ void LiveDocumentReadTest::resultPageIsReadInOneCall_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("hasListings");
     QTest::newRow("pizzeria") << RealPages + u"search_pizzeria_sanfrancisco_2023_p1.html"_s << true;
-    QTest::newRow("interior designers") << RealPages + u"search_interiordesigners_atlanta_2022_p1.html"_s << true;
+    QTest::newRow("interior designers")
+        << RealPages + u"search_interiordesigners_atlanta_2022_p1.html"_s << true;
     QTest::newRow("supermarket") << RealPages + u"search_supermarket_washingtondc_2017_p1.html"_s << true;
     // No listings: a capture then asks whether the page blocks visitors, which reads its title.
     QTest::newRow("blocked") << RealPages + u"blocked_cloudflare_www_yellowpages_com.html"_s << false;
@@ -209,9 +210,8 @@ void LiveDocumentReadTest::resultPageIsReadInOneCall()
 void LiveDocumentReadTest::stopInterruptsAStalledRead()
 {
     QWebEnginePage page;
-    QVERIFY(hvx::test::waitForLoad(&page, [&] {
-        page.setHtml(u"<!DOCTYPE html><html><body><p class=\"x\">text</p></body></html>"_s);
-    }));
+    QVERIFY(hvx::test::waitForLoad(
+        &page, [&] { page.setHtml(u"<!DOCTYPE html><html><body><p class=\"x\">text</p></body></html>"_s); }));
     // Queued before the read in the same process, so the read cannot be answered before it ends.
     page.runJavaScript(u"{ const end = Date.now() + 3000; while (Date.now() < end) {} }"_s,
                        QWebEngineScript::MainWorld);
