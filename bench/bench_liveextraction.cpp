@@ -1,16 +1,23 @@
-// What the live engine costs per real result page: reading the document through the page helpers,
-// the page text, the cutting and the parsing of every listing. The capture run's fixed waits are not
-// part of it. Each page is loaded once from its file (nothing leaves the machine), then read and
-// extracted several times.
+// What the live engine costs per real result page, step by step as a capture reads a page: reading
+// the document through the page helpers, the page text and the "Next" link, the cutting and the
+// parsing of every listing. The capture run's fixed waits are not part of it. Each page is loaded once
+// from its file (nothing leaves the machine), then read and extracted several times.
+//
+// Besides the times, each page's row gives the page helper calls that one read of it made (each is
+// a round trip to the page's process) and a checksum of its result lines, so that two builds of the
+// engine can be compared line for line.
 //
 //     bench_liveextraction [REPETITIONS]
 
 #include <app/Startup.h>
+#include <browser/JavaScriptCall.h>
 #include <browser/WebEngineHtmlEngine.h>
 #include <capture/PageRecords.h>
 #include <extract/ListingText.h>
+#include <extract/NextPage.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -54,6 +61,60 @@ bool load(QWebEnginePage& page, const QString& file)
     return ok;
 }
 
+// What one read of a page gave and cost.
+struct PageRead {
+    double readMs = 0;
+    double extractMs = 0;
+    double parseMs = 0;
+    quint64 calls = 0;
+    QStringList lines;
+    QString nextAddress;
+};
+
+// The steps of a capture's read of one page: the document, the page text and the "Next" link, the
+// records and their lines.
+PageRead readPage(QWebEnginePage& page)
+{
+    PageRead read;
+    const quint64 callsBefore = hvx::PageHelperCallCount();
+    QElapsedTimer clock;
+    clock.start();
+    const auto document = hvx::WebEngineHtmlDocument::read(&page);
+    read.readMs = double(clock.nsecsElapsed()) / 1e6;
+
+    clock.restart();
+    const QString text = hvx::ExtractListingText(document.get());
+    if (const auto next = hvx::FindNextPageLink(document.get())) {
+        if (const auto link = next->queryLink())
+            read.nextAddress = link->href();
+    }
+    read.extractMs = double(clock.nsecsElapsed()) / 1e6;
+    read.calls = hvx::PageHelperCallCount() - callsBefore;
+
+    clock.restart();
+    read.lines = hvx::ResultLinesOfPage(text);
+    read.parseMs = double(clock.nsecsElapsed()) / 1e6;
+    return read;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The first 12 hexadecimal digits of the SHA-1 of the lines and the "Next" address.
+QByteArray checksum(const PageRead& read)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString& line : read.lines) {
+        hash.addData(line.toUtf8());
+        hash.addData("\n");
+    }
+    hash.addData(read.nextAddress.toUtf8());
+    return hash.result().toHex().left(12);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +129,8 @@ int main(int argc, char** argv)
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&localOnly);
 
     const QDir dir(QStringLiteral(HVX_FIXTURES_DIR "/real"));
-    std::printf("%-42s %6s %12s %12s %12s\n", "page", "lines", "read ms", "extract ms", "total ms");
+    std::printf("%-42s %5s %5s %8s %8s %8s %8s %8s  %s\n", "page", "lines", "calls", "read ms", "extr ms",
+                "parse ms", "total ms", "best ms", "lines checksum");
     for (const QString& name : dir.entryList({u"search_*.html"_s}, QDir::Files, QDir::Name)) {
         QWebEnginePage page;
         page.settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
@@ -77,26 +139,31 @@ int main(int argc, char** argv)
             return 1;
         }
         std::vector<double> reads;
+        std::vector<double> extracts;
+        std::vector<double> parses;
         std::vector<double> totals;
-        qsizetype lines = 0;
+        PageRead last;
         for (int i = 0; i < repetitions; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            const auto document = hvx::WebEngineHtmlDocument::read(&page);
-            const double readMs = double(clock.nsecsElapsed()) / 1e6;
-            lines = hvx::ResultLinesOfPage(hvx::ExtractListingText(document.get())).size();
-            reads.push_back(readMs);
-            totals.push_back(double(clock.nsecsElapsed()) / 1e6);
+            PageRead read = readPage(page);
+            if (i > 0 && (read.lines != last.lines || read.calls != last.calls)) {
+                std::fprintf(stderr, "%s: two reads of the same page differ\n", qPrintable(name));
+                return 1;
+            }
+            reads.push_back(read.readMs);
+            extracts.push_back(read.extractMs);
+            parses.push_back(read.parseMs);
+            totals.push_back(read.readMs + read.extractMs + read.parseMs);
+            last = std::move(read);
         }
-        std::sort(reads.begin(), reads.end());
-        std::sort(totals.begin(), totals.end());
-        const double read = reads[reads.size() / 2];
-        const double total = totals[totals.size() / 2];
-        std::printf("%-42s %6lld %12.1f %12.1f %12.1f\n", qPrintable(name.chopped(5)),
-                    static_cast<long long>(lines), read, total - read, total);
+        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f %8.1f  %s\n", qPrintable(name.chopped(5)),
+                    static_cast<long long>(last.lines.size()), static_cast<unsigned long long>(last.calls),
+                    median(reads), median(extracts), median(parses), median(totals),
+                    *std::min_element(totals.begin(), totals.end()), checksum(last).constData());
     }
-    std::printf("(medians of %d runs; \"read\" is the document's element list, \"extract\" the properties "
-                "read on demand, the page text and the parsing)\n",
-                repetitions);
+    std::printf(
+        "(medians of %d runs, \"best\" the shortest total; \"read\" is the document read, \"extr\" the "
+        "page text and the \"Next\" link, \"parse\" the records and their lines; \"calls\" the page helper "
+        "calls of one read)\n",
+        repetitions);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
@@ -71,6 +72,18 @@ CallAborter& aborter()
     return instance;
 }
 
+// Calls are made on the GUI thread only, like every use of a page.
+struct CallCounts {
+    quint64 total = 0;
+    QHash<QString, quint64> byFunction;
+};
+
+CallCounts& callCounts()
+{
+    static CallCounts counts;
+    return counts;
+}
+
 } // namespace
 
 QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments,
@@ -80,6 +93,8 @@ QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJs
     if (!guard)
         throw EngineError(u"There is no page to read"_s);
 
+    ++callCounts().total;
+    ++callCounts().byFunction[function];
     auto pending = std::make_shared<PendingCall>();
     QEventLoop loop;
     QPointer<QEventLoop> loopGuard(&loop);
@@ -120,6 +135,16 @@ QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJs
 void AbortPageHelperCalls()
 {
     aborter().abortAll();
+}
+
+quint64 PageHelperCallCount()
+{
+    return callCounts().total;
+}
+
+quint64 PageHelperCallCount(const QString& function)
+{
+    return callCounts().byFunction.value(function);
 }
 
 void PostPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments)

@@ -23,6 +23,12 @@ QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJs
 // affected.
 void AbortPageHelperCalls();
 
+// How many waiting calls (CallPageHelper) this program has made so far: in all, or of one helper
+// function. Each is a round trip to the page's process, the cost that a stalled page multiplies, so
+// the benchmark and the tests count them. Posted calls are not counted: nothing waits for them.
+quint64 PageHelperCallCount();
+quint64 PageHelperCallCount(const QString& function);
+
 // Calls a helper without waiting for its answer, for writes whose result nobody needs (a style on the
 // page). Nothing is pumped, so it is safe inside the browser's own page events, where a page that is
 // being replaced may never answer a waiting call. Does nothing without a page.

@@ -1,9 +1,14 @@
 #include "WebEngineHtmlEngine.h"
 
 #include <browser/JavaScriptCall.h>
+// Only the listing classes, a constant: the live engine reads up front what the extraction will ask.
+#include <extract/ListingText.h>
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QPointer>
 #include <QWebEnginePage>
 
@@ -14,15 +19,81 @@ using namespace Qt::StringLiterals;
 
 namespace hvx {
 
-// What we know of one document: the element list fixed when it was read, and the property values
-// fetched so far.
+namespace {
+
+[[noreturn]] void throwIncompleteAnswer()
+{
+    throw EngineError(u"The page gave an incomplete answer"_s);
+}
+
+// The strings of a JSON array of `expected` items (-1: any number).
+QStringList stringsOf(const QJsonValue& value, qsizetype expected)
+{
+    const QJsonArray array = value.toArray();
+    if (expected >= 0 && array.size() != expected)
+        throwIncompleteAnswer();
+    QStringList strings;
+    strings.reserve(array.size());
+    for (const QJsonValue& item : array)
+        strings.append(item.toString());
+    return strings;
+}
+
+// The integers of a JSON array of `expected` items (-1: any number); -1 for an item that is none.
+std::vector<int> integersOf(const QJsonValue& value, qsizetype expected)
+{
+    const QJsonArray array = value.toArray();
+    if (expected >= 0 && array.size() != expected)
+        throwIncompleteAnswer();
+    std::vector<int> integers;
+    integers.reserve(size_t(array.size()));
+    for (const QJsonValue& item : array)
+        integers.push_back(item.toInt(-1));
+    return integers;
+}
+
+char16_t asciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+}
+
+// getElementsByTagName's test: an HTML element's name matches whatever the ASCII case, any other
+// element's (SVG, MathML) only as written.
+bool tagNameMatches(const QString& tagName, bool foreign, QStringView wanted)
+{
+    if (wanted == u"*")
+        return true;
+    if (foreign)
+        return tagName == wanted;
+    if (tagName.size() != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (asciiUpper(tagName.at(i).unicode()) != asciiUpper(wanted.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The document as the page described it in one answer; see dom.js, open().
 struct WebEngineHtmlDocument::Snapshot {
+    using Values = std::vector<std::optional<QString>>;
+
     QPointer<QWebEnginePage> page;
     int id = 0;
+    int body = -1;
     QStringList tags;
     QStringList classes;
-    int body = -1;
-    QHash<QString, std::vector<std::optional<QString>>> properties;
+    QStringList hrefs;
+    // One past the last element inside each element: its descendants are the elements between.
+    std::vector<int> ends;
+    // Outside the HTML namespace (SVG, MathML).
+    std::vector<bool> foreign;
+    // By the helper's property name; a value that the read did not take along is asked of the page.
+    QHash<QString, Values> properties;
+
+    int size() const { return int(tags.size()); }
 
     QVariant call(const QString& function, const QJsonArray& arguments) const
     {
@@ -31,27 +102,110 @@ struct WebEngineHtmlDocument::Snapshot {
 
     QString property(int index, const QString& name)
     {
-        auto& values = properties[name];
-        if (values.empty())
-            values.resize(size_t(tags.size()));
+        Values& values = valuesOf(name);
         if (!values[size_t(index)])
             fetchLikeElements(index, name, values);
         return *values[size_t(index)];
     }
 
-    // Fetches the property for every element of the same tag and class as `index` in one call.
-    void fetchLikeElements(int index, const QString& name, std::vector<std::optional<QString>>& values)
+    Values& valuesOf(const QString& name)
+    {
+        Values& values = properties[name];
+        if (values.empty())
+            values.resize(size_t(size()));
+        return values;
+    }
+
+    // Callers read the same property of like elements (every listing's phone, every link's text), so
+    // one call fetches it for every element of the same tag and class as `index`.
+    void fetchLikeElements(int index, const QString& name, Values& values)
     {
         QJsonArray indices;
-        for (int i = 0; i < tags.size(); ++i) {
+        for (int i = 0; i < size(); ++i) {
             if (!values[size_t(i)] && tags.at(i) == tags.at(index) && classes.at(i) == classes.at(index))
                 indices.append(i);
         }
         const QVariantList fetched = call(u"read"_s, {id, indices, name}).toList();
         if (fetched.size() != indices.size())
-            throw EngineError(u"The page gave an incomplete answer"_s);
+            throwIncompleteAnswer();
         for (qsizetype i = 0; i < indices.size(); ++i)
             values[size_t(indices.at(i).toInt())] = fetched.at(i).toString();
+    }
+
+    std::vector<int> descendants(int index, QStringView tagName) const
+    {
+        std::vector<int> found;
+        for (int i = index + 1; i < ends[size_t(index)]; ++i) {
+            if (tagNameMatches(tags.at(i), foreign[size_t(i)], tagName))
+                found.push_back(i);
+        }
+        return found;
+    }
+
+    // Takes the page's answer apart; throws EngineError when a part is missing or out of place.
+    void load(const QString& answer)
+    {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(answer.toUtf8(), &error).object();
+        if (error.error != QJsonParseError::NoError)
+            throw EngineError(u"The page gave an unreadable answer: %1"_s.arg(error.errorString()));
+        id = object.value(u"id"_s).toInt();
+        tags = stringsOf(object.value(u"tags"_s), -1);
+        const qsizetype count = tags.size();
+        classes = stringsOf(object.value(u"classes"_s), count);
+        hrefs = stringsOf(object.value(u"hrefs"_s), count);
+        ends = integersOf(object.value(u"ends"_s), count);
+        body = object.value(u"body"_s).toInt(-1);
+        if (id <= 0 || body >= count)
+            throwIncompleteAnswer();
+        for (int i = 0; i < count; ++i) {
+            if (ends[size_t(i)] <= i || ends[size_t(i)] > count)
+                throwIncompleteAnswer();
+        }
+        foreign.assign(size_t(count), false);
+        for (const int index : integersOf(object.value(u"foreign"_s), -1))
+            foreign[size_t(checkedIndex(index))] = true;
+        loadPlannedValues(object);
+    }
+
+    void loadPlannedValues(const QJsonObject& object)
+    {
+        const std::vector<int> read = integersOf(object.value(u"read"_s), -1);
+        const auto count = qsizetype(read.size());
+        const QStringList texts = stringsOf(object.value(u"texts"_s), count);
+        const QJsonArray markups = object.value(u"markups"_s).toArray();
+        if (markups.size() != count)
+            throwIncompleteAnswer();
+        Values& textValues = valuesOf(u"innerText"_s);
+        Values& markupValues = valuesOf(u"outerHTML"_s);
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto index = size_t(checkedIndex(read[size_t(i)]));
+            textValues[index] = texts.at(i);
+            markupValues[index] = markupOf(markups.at(i), markupValues);
+        }
+    }
+
+    // A markup is sent as text, or as [element, offset, length]: a part of the markup of an element
+    // that encloses it, read before it.
+    static QString markupOf(const QJsonValue& entry, const Values& markupValues)
+    {
+        if (entry.isString())
+            return entry.toString();
+        const std::vector<int> part = integersOf(entry, 3);
+        const int outer = part[0];
+        if (outer < 0 || size_t(outer) >= markupValues.size() || !markupValues[size_t(outer)])
+            throwIncompleteAnswer();
+        const QString& outerMarkup = *markupValues[size_t(outer)];
+        if (part[1] < 0 || part[2] < 0 || part[1] + part[2] > outerMarkup.size())
+            throwIncompleteAnswer();
+        return outerMarkup.mid(part[1], part[2]);
+    }
+
+    int checkedIndex(int index) const
+    {
+        if (index < 0 || index >= size())
+            throwIncompleteAnswer();
+        return index;
     }
 };
 
@@ -64,7 +218,7 @@ public:
     LiveLinkView(std::shared_ptr<Snapshot> snapshot, int index)
         : m_snapshot(std::move(snapshot)), m_index(index)
     {}
-    QString href() override { return m_snapshot->property(m_index, u"href"_s); }
+    QString href() override { return m_snapshot->hrefs.at(m_index); }
 
 private:
     std::shared_ptr<Snapshot> m_snapshot;
@@ -98,16 +252,7 @@ public:
 
     std::unique_ptr<HtmlElementCollection> getElementsByTagName(QStringView tagName) override
     {
-        const QVariantList found =
-            m_snapshot->call(u"descendants"_s, {m_snapshot->id, m_index, tagName.toString()}).toList();
-        std::vector<int> indices;
-        indices.reserve(size_t(found.size()));
-        for (const QVariant& index : found) {
-            // Elements added to the page after it was read are not part of this document.
-            if (index.toInt() >= 0)
-                indices.push_back(index.toInt());
-        }
-        return std::make_unique<LiveCollection>(m_snapshot, std::move(indices));
+        return std::make_unique<LiveCollection>(m_snapshot, m_snapshot->descendants(m_index, tagName));
     }
 
     std::unique_ptr<HtmlLinkView> queryLink() override
@@ -131,17 +276,34 @@ std::unique_ptr<HtmlElement> LiveCollection::item(int index)
 
 } // namespace
 
-std::unique_ptr<WebEngineHtmlDocument> WebEngineHtmlDocument::read(QWebEnginePage* page)
+DocumentReadPlan DocumentReadPlan::resultPage()
+{
+    DocumentReadPlan plan;
+    for (const QStringView className : ListingClassNames)
+        plan.classNames.append(className.toString());
+    plan.tagNames = {u"A"_s, u"TITLE"_s};
+    return plan;
+}
+
+DocumentReadPlan DocumentReadPlan::allElements()
+{
+    DocumentReadPlan plan;
+    plan.everyElement = true;
+    return plan;
+}
+
+std::unique_ptr<WebEngineHtmlDocument> WebEngineHtmlDocument::read(QWebEnginePage* page,
+                                                                   const DocumentReadPlan& plan)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->page = page;
-    const QVariantMap opened = snapshot->call(u"open"_s, {}).toMap();
-    snapshot->id = opened.value(u"id"_s).toInt();
-    snapshot->tags = opened.value(u"tags"_s).toStringList();
-    snapshot->classes = opened.value(u"classes"_s).toStringList();
-    snapshot->body = opened.value(u"body"_s).toInt();
-    if (snapshot->id <= 0 || snapshot->tags.size() != snapshot->classes.size())
-        throw EngineError(u"The page gave an incomplete answer"_s);
+    const QJsonObject planArgument{{u"every"_s, plan.everyElement},
+                                   {u"classes"_s, QJsonArray::fromStringList(plan.classNames)},
+                                   {u"tags"_s, QJsonArray::fromStringList(plan.tagNames)}};
+    const QVariant answer = snapshot->call(u"open"_s, {planArgument});
+    if (answer.typeId() != QMetaType::QString)
+        throwIncompleteAnswer();
+    snapshot->load(answer.toString());
     return std::unique_ptr<WebEngineHtmlDocument>(new WebEngineHtmlDocument(std::move(snapshot)));
 }
 
@@ -165,7 +327,7 @@ std::unique_ptr<HtmlElement> WebEngineHtmlDocument::body()
 
 std::unique_ptr<HtmlElementCollection> WebEngineHtmlDocument::all()
 {
-    std::vector<int> indices(size_t(m_snapshot->tags.size()));
+    std::vector<int> indices(size_t(m_snapshot->size()));
     for (size_t i = 0; i < indices.size(); ++i)
         indices[i] = int(i);
     return std::make_unique<LiveCollection>(m_snapshot, std::move(indices));

@@ -3,23 +3,45 @@
 // The live engine: the engine interface over the page shown in a Qt WebEngine view. The page is read
 // through our JavaScript helpers in the application's own world.
 //
-// Reading a result page element by element would cost one round trip per element and property, so a
-// document fetches the tag and class of every element in one call when it is read, and a property
-// of one element is fetched together with the same property of every element of the same tag and
-// class (the callers read the same property of like elements: every listing's phone, every link's
-// text). Elements keep their identity across calls as indices into the document's element list.
+// Every call into the page is a round trip to its process, and a page that is slow to answer makes
+// each one slow. So a document is read in one call: the page sends, as one JSON text, the tag, class
+// and link address of every element and which elements each one holds, with the rendered text and
+// markup of the elements that the read's plan names. Every later question is answered from that
+// snapshot without asking the page again. Only what the plan left out (the text or markup of another
+// element) is asked of the page when it is first read, for every element of the same tag and class
+// at once; an action (a click) and the ready state, which is the state now, always go to the page.
+//
+// The text and markup of every element would cost a copy of the page's text and markup per level of
+// nesting, many times what a result page's extraction reads; hence the plan.
 
 #include <browser/HtmlEngine.h>
+
+#include <QStringList>
 
 class QWebEnginePage;
 
 namespace hvx {
 
+// The elements whose rendered text and markup a read takes along: those whose whole class
+// attribute is one of `classNames` or whose tag name is one of `tagNames`, or every element.
+struct DocumentReadPlan {
+    QStringList classNames;
+    QStringList tagNames;
+    bool everyElement = false;
+
+    // What the extraction of a result page reads (extract/): the listings' elements, known by their
+    // class; every link, among which the "Next" link is found; the title, by which a page that blocks
+    // visitors is known.
+    static DocumentReadPlan resultPage();
+    static DocumentReadPlan allElements();
+};
+
 class WebEngineHtmlDocument final : public HtmlDocument {
 public:
-    // Reads the page's current document: its element list is fixed now. Throws EngineError when the
-    // page cannot be read.
-    static std::unique_ptr<WebEngineHtmlDocument> read(QWebEnginePage* page);
+    // Reads the page's current document in one call to the page: its element list and their
+    // properties are fixed now. Throws EngineError when the page cannot be read.
+    static std::unique_ptr<WebEngineHtmlDocument>
+    read(QWebEnginePage* page, const DocumentReadPlan& plan = DocumentReadPlan::resultPage());
     ~WebEngineHtmlDocument() override;
 
     // The page's state now, not when it was read: callers poll it while a page loads.

@@ -39,37 +39,125 @@
         href: (node) => node.href || '',
     };
 
+    // The document's elements in tree order (the order of getElementsByTagName('*')), and for each
+    // one past the last element inside it: an element's descendants are the elements in between.
+    // A loop rather than recursion: a page nested deeper than the call stack is still read.
+    function listElements() {
+        const elements = [];
+        const ends = [];
+        const open = [];
+        let node = document.documentElement;
+        while (node) {
+            open.push(elements.length);
+            elements.push(node);
+            ends.push(0);
+            if (node.firstElementChild) {
+                node = node.firstElementChild;
+                continue;
+            }
+            // Close the element and each ancestor whose last element this was.
+            for (;;) {
+                ends[open.pop()] = elements.length;
+                if (!open.length) {
+                    node = null;
+                    break;
+                }
+                if (node.nextElementSibling) {
+                    node = node.nextElementSibling;
+                    break;
+                }
+                node = node.parentElement;
+            }
+        }
+        return { elements, ends };
+    }
+
+    function isHtml(node) {
+        return node.namespaceURI === 'http://www.w3.org/1999/xhtml';
+    }
+
+    // Whether the plan of a read asks for an element's text and markup: every element, or those
+    // with one of its classes (the whole attribute) or tag names.
+    function planned(plan) {
+        if (plan.every)
+            return () => true;
+        const classes = new Set(plan.classes);
+        const tags = new Set(plan.tags);
+        return (tagName, className) => classes.has(className) || tags.has(tagName);
+    }
+
+    // The markups of the planned elements, in tree order. The markup of an element inside another
+    // planned element is part of that one's markup: it goes as [that element's index, offset, length],
+    // so that a listing's markup is sent once, not once more for each of its planned elements.
+    class MarkupList {
+        constructor(ends) {
+            this.ends = ends;
+            this.entries = [];
+            this.enclosing = [];
+        }
+
+        add(index, markup) {
+            while (this.enclosing.length && this.ends[this.enclosing[this.enclosing.length - 1].index] <= index)
+                this.enclosing.pop();
+            const outer = this.enclosing[this.enclosing.length - 1];
+            const offset = outer ? outer.markup.indexOf(markup, outer.cursor) : -1;
+            if (offset >= 0) {
+                this.entries.push([outer.index, offset, markup.length]);
+                outer.cursor = offset + markup.length;
+            } else {
+                this.entries.push(markup);
+            }
+            this.enclosing.push({ index, markup, cursor: 0 });
+        }
+    }
+
     return {
-        // Every element of the document in source order, with the tag and class of each.
-        open() {
-            const elements = Array.from(document.getElementsByTagName('*'));
-            const index = new Map();
-            elements.forEach((node, i) => index.set(node, i));
+        // Every element of the document in tree order with its tag, class, link address and the
+        // elements inside it; the rendered text and markup of the elements that `plan` names
+        // ({ every: true } or { classes: [...], tags: [...] }). One JSON text, so that reading a page
+        // is one round trip to its process however many elements it has.
+        open(plan) {
+            const { elements, ends } = listElements();
             const id = nextId++;
-            snapshots.set(id, { elements, index });
+            snapshots.set(id, { elements });
             if (snapshots.size > MaxSnapshots)
                 snapshots.delete(snapshots.keys().next().value);
-            return {
+
+            const tags = elements.map((node) => node.tagName);
+            const classes = elements.map(classOf);
+            const wanted = planned(plan);
+            const read = [];
+            const texts = [];
+            const markups = new MarkupList(ends);
+            const foreign = [];
+            elements.forEach((node, i) => {
+                if (wanted(tags[i], classes[i])) {
+                    read.push(i);
+                    texts.push(readers.innerText(node));
+                    markups.add(i, readers.outerHTML(node));
+                }
+                if (!isHtml(node))
+                    foreign.push(i);
+            });
+            return JSON.stringify({
                 id,
-                tags: elements.map((node) => node.tagName),
-                classes: elements.map(classOf),
-                body: document.body ? index.get(document.body) : -1,
-            };
+                body: document.body ? elements.indexOf(document.body) : -1,
+                tags,
+                classes,
+                ends,
+                foreign,
+                hrefs: elements.map((node, i) => (tags[i] === 'A' ? readers.href(node) : '')),
+                read,
+                texts,
+                markups: markups.entries,
+            });
         },
 
         readyState() {
             return document.readyState;
         },
 
-        // The snapshot indices of the elements inside one element with a tag name ("*": every one), in
-        // document order.
-        descendants(id, index, tagName) {
-            const shot = snapshot(id);
-            return Array.from(element(id, index).getElementsByTagName(tagName), (node) =>
-                shot.index.has(node) ? shot.index.get(node) : -1);
-        },
-
-        // One property of several elements in one call.
+        // One property of several elements in one call: what open() was not asked to read.
         read(id, indices, property) {
             const reader = readers[property];
             if (!reader)

@@ -3,13 +3,14 @@
 // slow next page read once, after it has arrived; STOP at every kind of wait, also while a load
 // stalls; the directory's block page, ending an unattended run or waiting for the user; every other
 // way a run ends, with its message and every finished page kept; several searches, and a search
-// resumed where an earlier run left it.
+// resumed where an earlier run left it; each page read in one call to the page.
 //
 // The pacing waits are shortened here; the order of the steps is the program's.
 
 #include <browser/BrowserListingPageReader.h>
 #include <browser/BrowserLoadingPage.h>
 #include <browser/ImageSwitchingBrowser.h>
+#include <browser/JavaScriptCall.h>
 #include <browser/StaticHtmlEngine.h>
 #include <capture/CaptureRun.h>
 #include <capture/ListingDetailsVisit.h>
@@ -177,7 +178,13 @@ void CaptureRunTest::harvestsEveryPageOnce()
 {
     open(u"/results-p1.html"_s);
     m_server->clearRequests();
+    const quint64 readsBefore = hvx::PageHelperCallCount(u"open"_s);
+    const quint64 callsBefore = hvx::PageHelperCallCount();
     capture({hvx::CaptureSearch{}}, quickPacing(), hvx::BlockPolicy::WaitForUser);
+
+    // Each page is read in one call to the page, and each "Next" clicked in one more.
+    QCOMPARE(hvx::PageHelperCallCount(u"open"_s) - readsBefore, 3u);
+    QCOMPARE(hvx::PageHelperCallCount() - callsBefore, 3u + 2u);
 
     const QStringList expected = expectedSampleLines(1, 3);
     QVERIFY(expected.size() > 3 * 5);
