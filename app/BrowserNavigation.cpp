@@ -70,6 +70,8 @@ void BrowserNavigation::connectControls()
     connect(c.startPageAction(), &QAction::triggered, this, &BrowserNavigation::showStartPage);
     connect(c.sampleSearchButton(), &QToolButton::clicked, this, &BrowserNavigation::openSampleSearch);
     connect(c.picturesButton(), &QToolButton::clicked, this, &BrowserNavigation::toggleImages);
+    connect(c.scrollTopButton(), &QToolButton::clicked, this, &BrowserNavigation::scrollToTop);
+    connect(c.scrollBottomButton(), &QToolButton::clicked, this, &BrowserNavigation::scrollToBottom);
     connect(c.browserTabs()->tabBar(), &QWidget::customContextMenuRequested, this,
             &BrowserNavigation::showTabMenu);
     connect(c.goToAction(), &QAction::triggered, this, &BrowserNavigation::openGoToAddress);
@@ -175,6 +177,16 @@ void BrowserNavigation::refresh()
     m_controls.stopButton()->setEnabled(true);
 }
 
+void BrowserNavigation::scrollToTop()
+{
+    ScrollPageTo(&m_browser, PageEnd::Top);
+}
+
+void BrowserNavigation::scrollToBottom()
+{
+    ScrollPageTo(&m_browser, PageEnd::Bottom);
+}
+
 void BrowserNavigation::openSampleSearch()
 {
     m_browser.navigate(m_sites.sampleSearchAddress());
@@ -205,7 +217,6 @@ void BrowserNavigation::showTabMenu(const QPoint& position)
     pages->setCurrentIndex(index);
     QWidget* page = pages->currentWidget();
     m_controls.closeTabAction()->setEnabled(tagOf(page) != PageWithoutBrowser && index != 0);
-    m_controls.duplicateTabAction()->setEnabled(page && page->findChild<ImageSwitchingBrowser*>() != nullptr);
     if (tagOf(page) == PageWithoutBrowser)
         return;
     m_controls.tabMenu()->popup(QCursor::pos());

@@ -1,8 +1,8 @@
 #pragma once
 
-// Navigation in the main window: the address bar, the navigation tool bar, the directory and help
-// commands, the tab menu, and the browser's page events that keep the buttons and the address bar
-// up to date.
+// Navigation in the main window: the address bar, the navigation tool bar, the scroll buttons beside
+// the page, the directory and help commands, the tab menu, and the browser's page events that keep
+// the buttons and the address bar up to date.
 
 #include <app/Sites.h>
 
@@ -40,6 +40,10 @@ public:
     void stop();
     // A complete reload while Ctrl is held.
     void refresh();
+    // The scroll buttons beside the page: to the top or the bottom of the page shown. Without a page
+    // nothing happens.
+    void scrollToTop();
+    void scrollToBottom();
     void openSampleSearch();
     // File > Go to: the directory's sample search, the address the entry's hint shows.
     void openGoToAddress();

@@ -4,7 +4,9 @@
 #include <app/AppearancePanel.h>
 #include <app/BrowserNavigation.h>
 #include <app/CapturePanel.h>
+#include <app/EditCommands.h>
 #include <app/ErrorReport.h>
+#include <app/FindBar.h>
 #include <app/FixedTexts.h>
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
@@ -122,6 +124,8 @@ MainWindow::~MainWindow()
     // next, then the browser, then the status window.
     m_inputFilter.reset();
     m_navigation.reset();
+    m_findBar.reset();
+    m_editCommands.reset();
     delete m_browser;
     delete m_statusWindow;
 }
@@ -174,6 +178,11 @@ void MainWindow::createBrowser()
     m_browser->setObjectName(u"Webbrowser1"_s);
     m_controls->browserHost()->layout()->addWidget(m_browser);
     m_navigation = std::make_unique<BrowserNavigation>(*m_controls, *m_browser, m_sites);
+    m_editCommands = std::make_unique<EditCommands>(*m_controls, *m_browser);
+    m_findBar = std::make_unique<FindBar>(*m_controls, *m_browser);
+    // In the page, Ctrl+F is the page's first; what it leaves opens the find bar.
+    m_inputFilter->runWhenPageLeavesKey(QKeySequence(Qt::CTRL | Qt::Key_F),
+                                        [bar = m_findBar.get()] { bar->open(); });
     m_browser->setSilent(true);
     m_capturePanel->attachBrowser(*m_browser);
     AppearancePanel* appearance = m_appearance.get();

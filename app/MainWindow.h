@@ -18,6 +18,8 @@ namespace hvx {
 class AppearancePanel;
 class BrowserNavigation;
 class CapturePanel;
+class EditCommands;
+class FindBar;
 class InputFilter;
 class MainWindowLayout;
 class ResultsPanel;
@@ -82,6 +84,8 @@ private:
     ImageSwitchingBrowser* m_browser = nullptr;
     StatusWindow* m_statusWindow = nullptr;
     std::unique_ptr<BrowserNavigation> m_navigation;
+    std::unique_ptr<EditCommands> m_editCommands;
+    std::unique_ptr<FindBar> m_findBar;
     std::unique_ptr<ResultsPanel> m_resultsPanel;
     std::unique_ptr<CapturePanel> m_capturePanel;
     StyleEngine& m_styles;

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -42,6 +43,8 @@ constexpr int ResultsBarHeight = 22;
 constexpr int ExcelBarHeight = 29;
 constexpr int LeftStripWidth = 17;
 constexpr QSize ScrollButtonSize(17, 20);
+constexpr int FindBarHeight = 30;
+constexpr int FindEditWidth = 240;
 
 struct PauseEntry {
     const char16_t* name;
@@ -182,7 +185,6 @@ void MainWindowLayout::buildPopups(QMainWindow& window)
     m_tabMenu = new QMenu(&window);
     m_tabMenu->setObjectName(u"PCPopup"_s);
     m_closeTabAction = addEntry(m_tabMenu, u"CloseTab1"_s, u"Close Tab"_s);
-    m_duplicateTabAction = addEntry(m_tabMenu, u"DuplicateTab1"_s, u"Duplicate Tab"_s);
     m_tabMenu->setDefaultAction(m_closeTabAction); // shown bold
 
     m_timerMenu = new QMenu(&window);
@@ -393,6 +395,7 @@ QWidget* MainWindowLayout::buildBrowserArea(QWidget* parent)
     m_browserHost->setObjectName(u"BrowserHost"_s);
     tightColumn(m_browserHost);
     sheet->addWidget(m_browserHost, 1);
+    sheet->addWidget(buildFindBar(m_browserPage));
 
     m_spareBrowserPage = new QWidget(m_browserTabs);
     m_spareBrowserPage->setObjectName(u"TabSheet7"_s);
@@ -405,6 +408,47 @@ QWidget* MainWindowLayout::buildBrowserArea(QWidget* parent)
     row->addWidget(m_scrollStrip);
     row->addWidget(m_browserTabs, 1);
     return m_browserArea;
+}
+
+QWidget* MainWindowLayout::buildFindBar(QWidget* parent)
+{
+    m_findBar = new QFrame(parent);
+    m_findBar->setObjectName(u"FindBar"_s);
+    m_findBar->setFixedHeight(FindBarHeight);
+    auto* row = new QHBoxLayout(m_findBar);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(4);
+
+    m_findEdit = new QLineEdit(m_findBar);
+    m_findEdit->setObjectName(u"FindText"_s);
+    m_findEdit->setPlaceholderText(u"Find in page"_s);
+    m_findEdit->setFixedWidth(FindEditWidth);
+    m_findEdit->setClearButtonEnabled(true);
+    const auto findButton = [this](const QString& name, const QString& caption, const QString& hint) {
+        auto* button = new QToolButton(m_findBar);
+        button->setObjectName(name);
+        button->setText(caption);
+        setHint(button, hint);
+        button->setAutoRaise(true);
+        return button;
+    };
+    m_findPreviousButton = findButton(u"FindPrevious"_s, u"Previous"_s, u"Previous match (Shift+F3)"_s);
+    m_findNextButton = findButton(u"FindNext"_s, u"Next"_s, u"Next match (F3)"_s);
+    m_findMatchesLabel = new QLabel(m_findBar);
+    m_findMatchesLabel->setObjectName(u"FindMatches"_s);
+    m_findMatchesLabel->setTextFormat(Qt::PlainText);
+    m_findCloseButton = findButton(u"FindClose"_s, {}, u"Close the find bar (Esc)"_s);
+    m_findCloseButton->setIcon(m_findBar->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+
+    row->addWidget(m_findEdit);
+    row->addWidget(m_findPreviousButton);
+    row->addWidget(m_findNextButton);
+    row->addSpacing(6);
+    row->addWidget(m_findMatchesLabel);
+    row->addStretch(1);
+    row->addWidget(m_findCloseButton);
+    m_findBar->setVisible(false);
+    return m_findBar;
 }
 
 QWidget* MainWindowLayout::buildResultsPanel(QWidget* parent)
@@ -436,14 +480,13 @@ QWidget* MainWindowLayout::buildResultsPanel(QWidget* parent)
                                    images[ObjectViewImage::Clear], Qt::ToolButtonIconOnly);
     results->addWidget(m_resultsToolBar);
 
-    // The results are the capture's output: they are read and saved, never typed in.
+    // The results are the capture's output: they are read, copied and saved, never typed in.
     // A list view rather than a text box: it draws only the visible lines, so a million of them
     // and a page's worth appended at a time stay cheap.
     m_resultsView = new QListView(m_resultsPage);
     m_resultsView->setObjectName(u"mmResults"_s);
     m_resultsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_resultsView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_resultsView->setFocusPolicy(Qt::NoFocus);
+    m_resultsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_resultsView->setWordWrap(false);
     m_resultsView->setTextElideMode(Qt::ElideNone);
     m_resultsView->setUniformItemSizes(true);

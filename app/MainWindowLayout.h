@@ -40,6 +40,9 @@
 //     spareBrowserPage        TabSheet7             captureToolBar          ToolBar3
 //     captureButton           btnCapture            countryLabel            lbCountry
 //     browserHost             BrowserHost           mainMenuBar             MainMenu1
+//     findBar                 FindBar               findEdit                FindText
+//     findPreviousButton      FindPrevious          findNextButton          FindNext
+//     findMatchesLabel        FindMatches           findCloseButton         FindClose
 //     fileMenu                File1                 startPageAction         HVXStartPage1
 //     goToAction              Goto1                 exitAction              Exit1
 //     editMenu                Edit2                 copyAction              Copy1
@@ -49,7 +52,7 @@
 //     helpMenu                N9                    supportAction           Getsupport1
 //     productSiteAction       VisitHVXonline1       aboutAction             AboutHVX1
 //     tabMenu                 PCPopup               closeTabAction          CloseTab1
-//     duplicateTabAction      DuplicateTab1         timerMenu               PopTimer
+//     timerMenu               PopTimer
 //     clearCookiesAction      Clearinternetcookies1 dataMenu                popData
 //     csvMenu                 popCsv                csvColumnNamesAction    CsvColumnNames
 //     csvByteOrderMarkAction  CsvByteOrderMark
@@ -122,7 +125,8 @@ public:
     QToolButton* removeDuplicatesButton() const { return m_removeDuplicatesButton; }
     QToolButton* saveCsvButton() const { return m_saveCsvButton; }
     QToolButton* clearLinesButton() const { return m_clearLinesButton; }
-    // A view of the results model: one line per row, without a model until one is given.
+    // A view of the results model: one line per row, without a model until one is given. Lines are
+    // selected and copied as in the grid, never edited.
     QListView* resultsView() const { return m_resultsView; }
     QPlainTextEdit* pageTextView() const { return m_pageTextView; }
     QWidget* gridPage() const { return m_gridPage; }
@@ -150,6 +154,14 @@ public:
     // Where the browser view goes: an empty widget below the capture tool bar whose vertical box
     // layout gives the whole area to the one widget added to it.
     QWidget* browserHost() const { return m_browserHost; }
+    // The find bar below the page, hidden until asked for: the text to find, Previous and Next, how
+    // many matches there are, and its close button. FindBar (app/FindBar.h) gives it its behaviour.
+    QWidget* findBar() const { return m_findBar; }
+    QLineEdit* findEdit() const { return m_findEdit; }
+    QToolButton* findPreviousButton() const { return m_findPreviousButton; }
+    QToolButton* findNextButton() const { return m_findNextButton; }
+    QLabel* findMatchesLabel() const { return m_findMatchesLabel; }
+    QToolButton* findCloseButton() const { return m_findCloseButton; }
 
     // Main menu.
     QMenuBar* mainMenuBar() const { return m_mainMenuBar; }
@@ -173,8 +185,9 @@ public:
 
     // Tab menu of the browser page control.
     QMenu* tabMenu() const { return m_tabMenu; }
+    // The one entry: the window holds a single browser, the page that a capture reads, so there is
+    // no second tab to open or duplicate.
     QAction* closeTabAction() const { return m_closeTabAction; }
-    QAction* duplicateTabAction() const { return m_duplicateTabAction; }
 
     // Drop-down menu of btnTimer: the six pause entries, each with its seconds as status tip ("1",
     // "5", ...), then Clearinternetcookies1.
@@ -200,6 +213,7 @@ private:
     QWidget* buildToolBarArea(QWidget* parent);
     QWidget* buildAddressBar(QWidget* parent);
     QWidget* buildBrowserArea(QWidget* parent);
+    QWidget* buildFindBar(QWidget* parent);
     QWidget* buildResultsPanel(QWidget* parent);
     QWidget* buildOptions(QWidget* parent);
 
@@ -257,6 +271,12 @@ private:
     QToolButton* m_captureButton = nullptr;
     QLabel* m_countryLabel = nullptr;
     QWidget* m_browserHost = nullptr;
+    QWidget* m_findBar = nullptr;
+    QLineEdit* m_findEdit = nullptr;
+    QToolButton* m_findPreviousButton = nullptr;
+    QToolButton* m_findNextButton = nullptr;
+    QLabel* m_findMatchesLabel = nullptr;
+    QToolButton* m_findCloseButton = nullptr;
 
     QMenuBar* m_mainMenuBar = nullptr;
     QMenu* m_fileMenu = nullptr;
@@ -278,7 +298,6 @@ private:
 
     QMenu* m_tabMenu = nullptr;
     QAction* m_closeTabAction = nullptr;
-    QAction* m_duplicateTabAction = nullptr;
     QMenu* m_timerMenu = nullptr;
     QList<QAction*> m_pauseEntries;
     QAction* m_clearCookiesAction = nullptr;

@@ -1,9 +1,11 @@
 // The results at full size: removing duplicates from 1,000,000 result lines, filling the grid with
-// them (the tab opened, columns sized), saving them as CSV, saving a workbook of 100,000 grid rows,
-// and the resident memory of the main window holding 1,000,000 lines in the memo's model and in the grid.
+// them (the tab opened, columns sized), copying them all (Select All, Copy) from the memo and from
+// the grid, saving them as CSV, saving a workbook of 100,000 grid rows, and the resident memory of
+// the main window holding 1,000,000 lines in the memo's model and in the grid.
 //
 //     bench_results            (runs offscreen unless a platform is chosen)
 
+#include <app/EditCommands.h>
 #include <app/MainWindow.h>
 #include <app/MainWindowLayout.h>
 #include <app/ResultsPanel.h>
@@ -18,8 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QListView>
 #include <QMainWindow>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -183,6 +187,31 @@ void BM_GridFill(benchmark::State& state)
     state.counters["rows"] = double(panel.panel.grid().rowCount());
 }
 BENCHMARK(BM_GridFill)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Select All and Copy on 1,000,000 lines: the memo's lines, then every cell of the grid, as text for
+// the clipboard (the clipboard itself is left out: what a desktop does with it is not ours).
+void BM_CopyAll(benchmark::State& state, bool grid)
+{
+    Panel panel;
+    panel.panel.results().appendRecords(millionLines());
+    if (grid)
+        panel.openGrid();
+    QCoreApplication::processEvents();
+    QAbstractItemView* view = grid ? static_cast<QAbstractItemView*>(panel.controls->gridView())
+                                   : panel.controls->resultsView();
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        view->selectAll();
+        characters = hvx::SelectedCellsAsText(*view->selectionModel()).size();
+        state.PauseTiming();
+        view->clearSelection();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(view->model()->rowCount());
+    state.counters["MiB"] = double(characters) * 2.0 / (1024.0 * 1024.0);
+}
+BENCHMARK_CAPTURE(BM_CopyAll, lines, false)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CopyAll, grid, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CsvSave(benchmark::State& state)
 {

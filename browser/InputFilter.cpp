@@ -128,7 +128,9 @@ bool InputFilter::filterPageEvent(QObject* watched, QEvent* event, ImageSwitchin
     if (isKeyEvent(*event) && isPassedUpFromPage(watched, *event, browser) &&
         goesToPageFirst(*static_cast<QKeyEvent*>(event))) {
         // For these keys the page's word is final: the window's shortcuts and dialog keys do not get
-        // them after the page either.
+        // them after the page either, only the commands asked for by runWhenPageLeavesKey.
+        if (event->type() == QEvent::KeyPress)
+            keyLeftByPage(*static_cast<QKeyEvent*>(event));
         event->accept();
         return true;
     }
@@ -164,6 +166,22 @@ bool InputFilter::filterPageEvent(QObject* watched, QEvent* event, ImageSwitchin
         }
     }
     return false;
+}
+
+void InputFilter::runWhenPageLeavesKey(const QKeySequence& keys, Command command)
+{
+    m_keysLeftByPage.append({keys, std::move(command)});
+}
+
+void InputFilter::keyLeftByPage(const QKeyEvent& event) const
+{
+    const QKeySequence pressed(event.keyCombination());
+    for (const auto& [keys, command] : m_keysLeftByPage) {
+        if (command && pressed.matches(keys) == QKeySequence::ExactMatch) {
+            command();
+            return;
+        }
+    }
 }
 
 bool InputFilter::isPassedUpFromPage(const QObject* watched, const QEvent& event,

@@ -16,9 +16,10 @@
 // - the page gets these keys before the window's own key handling (menu and window shortcuts, focus
 //   moves): Tab and Enter/Return, every key with Control held, and Left, Right and Delete from the
 //   cursor block. The window does not get them after the page either: what the page leaves unused,
-//   which Qt WebEngine hands to the view's parent, stops there. The same three keys from the numeric
-//   keypad (Qt::KeypadModifier) and Backspace take the normal path, shortcuts first, like every other
-//   key; so do keys typed anywhere outside the page.
+//   which Qt WebEngine hands to the view's parent, stops there; only a key given to
+//   runWhenPageLeavesKey (Ctrl+F, for the find bar) runs its command then. The same three keys from
+//   the numeric keypad (Qt::KeypadModifier) and Backspace take the normal path, shortcuts first, like
+//   every other key; so do keys typed anywhere outside the page.
 // Without a browser, or before its first document, every event passes untouched. The filter keeps no
 // state between events.
 //
@@ -26,6 +27,8 @@
 //                        [this] { return noPopupMenuOption()->isChecked(); },
 //                        [this] { DuplicateTab1Click(); }, this);
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -55,6 +58,11 @@ public:
                 QObject* parent = nullptr);
     ~InputFilter() override;
 
+    // Runs `command` for a key that the page sees first and leaves unused: a page script may keep the
+    // key for itself, as browsers allow; otherwise the window's command for it still works while the
+    // keyboard is in the page. Only keys the page gets first (goesToPageFirst) need this.
+    void runWhenPageLeavesKey(const QKeySequence& keys, Command command);
+
     // Whether the page is the first to see this key, ahead of shortcuts and focus moves.
     static bool goesToPageFirst(const QKeyEvent& event);
 
@@ -66,10 +74,12 @@ private:
     static bool belongsToPage(QObject* object, const ImageSwitchingBrowser& browser);
     static bool windowBelongsToPage(const QWindow* window, const ImageSwitchingBrowser& browser);
     bool filterPageEvent(QObject* watched, QEvent* event, ImageSwitchingBrowser& browser);
+    void keyLeftByPage(const QKeyEvent& event) const;
 
     BrowserSource m_currentBrowser;
     FlagSource m_noPopupMenu;
     Command m_duplicateTab;
+    QList<std::pair<QKeySequence, Command>> m_keysLeftByPage;
     // Set while a key sent to the view itself is passed on to the engine's widget.
     bool m_sendingToEngine = false;
 };

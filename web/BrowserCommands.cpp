@@ -69,6 +69,13 @@ void FocusDocumentWindow(ImageSwitchingBrowser* browser)
     browser->setFocus(Qt::OtherFocusReason);
 }
 
+void ScrollPageTo(ImageSwitchingBrowser* browser, PageEnd end)
+{
+    if (!BrowserHasHtmlDocument(browser))
+        return;
+    PostPageHelper(browser->page(), u"scrollToEnd"_s, QJsonArray{end == PageEnd::Bottom});
+}
+
 void SetPageBorderStyle(ImageSwitchingBrowser* browser, bool showBorder)
 {
     setBodyStyle(browser, u"borderStyle"_s, showBorder ? QString() : u"none"_s);

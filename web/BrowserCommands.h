@@ -1,14 +1,14 @@
 #pragma once
 
 // Small commands through which the main window drives the current browser: history moves, stop and
-// refresh, handing the keyboard focus to the page, and the two page display options applied after
-// every load. They keep no state between calls.
+// refresh, handing the keyboard focus to the page, scrolling it to an end, and the two page display
+// options applied after every load. They keep no state between calls.
 //
 // Guards and errors, by function:
 // - Back, forward, stop and refresh do nothing unless an HTML document is loaded and never report an
 //   error (the engine has no failure to report for them; a refused move leaves the page as it was).
-// - Focus and the two display options do nothing without a document; once they talk to the page, a
-//   failed call is an EngineError for the caller.
+// - Focus, scrolling and the two display options do nothing without a document; once they talk to
+//   the page, a failed call is an EngineError for the caller.
 
 #include <QString>
 #include <Qt>
@@ -37,6 +37,12 @@ void BrowserRefresh(ImageSwitchingBrowser* browser, KeyboardModifiersQuery query
 // Hands the keyboard focus to the page: the page's window is focused and the view takes the keyboard.
 // Throws EngineError when the page does not answer.
 void FocusDocumentWindow(ImageSwitchingBrowser* browser);
+
+enum class PageEnd { Top, Bottom };
+
+// Scrolls the page shown to its top or its bottom (its left edge in both cases). Posted to the page,
+// not waited for: the page's scroll position follows once the page has drawn the move.
+void ScrollPageTo(ImageSwitchingBrowser* browser, PageEnd end);
 
 // Writes the body's inline border style: the empty text when `showBorder` (which removes a border
 // style that the page set on its body), "none" otherwise. A null browser, no document or a document

@@ -181,6 +181,13 @@
             return true;
         },
 
+        // The scroll buttons beside the page: the window to the document's top or bottom.
+        scrollToEnd(bottom) {
+            const root = document.scrollingElement || document.documentElement;
+            window.scrollTo(0, bottom && root ? root.scrollHeight : 0);
+            return true;
+        },
+
         focusWindow() {
             window.focus();
             return true;

@@ -281,7 +281,6 @@ void BrowserWindowTest::tabMenu()
     emit tabs->customContextMenuRequested(tabs->tabRect(0).center());
     QTRY_VERIFY(controls().tabMenu()->isVisible());
     QVERIFY(!controls().closeTabAction()->isEnabled());
-    QVERIFY(controls().duplicateTabAction()->isEnabled());
     controls().tabMenu()->hide();
 
     // Outside any tab: no menu.

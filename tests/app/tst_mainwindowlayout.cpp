@@ -301,8 +301,9 @@ void MainWindowLayoutTest::tabMenu()
 {
     const QMenu* menu = controls().tabMenu();
     QCOMPARE(menu->objectName(), u"PCPopup"_s);
-    QCOMPARE(captionsOf(menu), (QStringList{u"Close Tab"_s, u"Duplicate Tab"_s}));
-    QCOMPARE(namesOf(menu), (QStringList{u"CloseTab1"_s, u"DuplicateTab1"_s}));
+    // One browser in the window, the page a capture reads: nothing to duplicate.
+    QCOMPARE(captionsOf(menu), (QStringList{u"Close Tab"_s}));
+    QCOMPARE(namesOf(menu), (QStringList{u"CloseTab1"_s}));
     QCOMPARE(menu->defaultAction(), controls().closeTabAction()); // drawn bold
 }
 
@@ -641,7 +642,9 @@ void MainWindowLayoutTest::resultsMemoAndGrid()
     const QListView* memo = controls().resultsView();
     QVERIFY(!memo->model() || memo->model()->rowCount() == 0);
     QCOMPARE(memo->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(memo->focusPolicy(), Qt::NoFocus);
+    // Read-only, but its lines can be clicked, selected and copied.
+    QVERIFY(memo->focusPolicy() & Qt::ClickFocus);
+    QCOMPARE(memo->selectionMode(), QAbstractItemView::ExtendedSelection);
     QVERIFY(!memo->wordWrap());
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
