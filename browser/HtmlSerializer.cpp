@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "StaticHtmlTree.h"
 
@@ -105,9 +106,7 @@ void appendEscaped(std::string& out, const char* text, bool attributeMode)
     flush();
 }
 
-void appendNode(const GumboNode* node, const GumboNode* parent, std::string& out);
-
-void appendElement(const GumboNode* element, std::string& out)
+void appendStartTag(const GumboNode* element, std::string& out)
 {
     out.push_back('<');
     AppendLocalName(element, out);
@@ -121,24 +120,18 @@ void appendElement(const GumboNode* element, std::string& out)
         out.push_back('"');
     }
     out.push_back('>');
-    if (isVoidElement(element))
-        return;
-    // gumbo keeps a template's contents as its children; browsers write them inside the template.
-    const GumboVector& children = element->v.element.children;
-    for (unsigned int i = 0; i < children.length; ++i)
-        appendNode(static_cast<const GumboNode*>(children.data[i]), element, out);
+}
+
+void appendEndTag(const GumboNode* element, std::string& out)
+{
     out.append("</");
     AppendLocalName(element, out);
     out.push_back('>');
 }
 
-void appendNode(const GumboNode* node, const GumboNode* parent, std::string& out)
+void appendLeaf(const GumboNode* node, const GumboNode* parent, std::string& out)
 {
     switch (node->type) {
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        appendElement(node, out);
-        break;
     case GUMBO_NODE_TEXT:
     case GUMBO_NODE_WHITESPACE:
     case GUMBO_NODE_CDATA:
@@ -152,8 +145,41 @@ void appendNode(const GumboNode* node, const GumboNode* parent, std::string& out
         out.append(node->v.text.text);
         out.append("-->");
         break;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
     case GUMBO_NODE_DOCUMENT:
         break;
+    }
+}
+
+// The walk keeps its own stack of open elements: the page decides how deep it goes.
+void appendElement(const GumboNode* root, std::string& out)
+{
+    struct Open {
+        const GumboNode* element;
+        unsigned int next = 0; // the child to write next
+    };
+    appendStartTag(root, out);
+    if (isVoidElement(root))
+        return;
+    std::vector<Open> stack{{root}};
+    while (!stack.empty()) {
+        Open& open = stack.back();
+        // gumbo keeps a template's contents as its children; browsers write them inside the template.
+        const GumboVector& children = open.element->v.element.children;
+        if (open.next == children.length) {
+            appendEndTag(open.element, out);
+            stack.pop_back();
+            continue;
+        }
+        const auto* child = static_cast<const GumboNode*>(children.data[open.next++]);
+        if (!IsElement(child)) {
+            appendLeaf(child, open.element, out);
+            continue;
+        }
+        appendStartTag(child, out);
+        if (!isVoidElement(child))
+            stack.push_back({child});
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -218,26 +219,40 @@ std::unique_ptr<HtmlElement> StaticCollection::item(int index)
                                            m_listed ? m_indices[std::size_t(index)] : m_begin + index);
 }
 
-// Lists the elements under `node` in document order, repairing gumbo's tree on the way when the
-// source needed workarounds. A template's content is a separate fragment in the DOM, so it is
-// walked (for the repairs) but not listed.
-void collectElements(GumboNode* node, bool listed, Page& page, const detail::GumboSource* repairs)
+// Lists the elements under the document in document order, repairing gumbo's tree on the way when
+// the source needed workarounds. A template's content is a separate fragment in the DOM, so it is
+// walked (for the repairs) but not listed. The walk keeps its own stack: the page decides how deep
+// it goes.
+void collectElements(GumboNode* document, Page& page, const detail::GumboSource* repairs)
 {
-    const GumboVector& children = detail::ChildrenOf(node);
-    for (unsigned int i = 0; i < children.length; ++i) {
-        auto* child = static_cast<GumboNode*>(children.data[i]);
+    struct Level {
+        GumboNode* node;
+        unsigned int next = 0;        // the child to visit next
+        bool listed = true;           // whether the children are listed
+        std::size_t index = SIZE_MAX; // the node's entry in page.elements, when it has one
+    };
+    std::vector<Level> stack{{document}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        const GumboVector& children = detail::ChildrenOf(level.node);
+        if (level.next == children.length) {
+            if (level.index != SIZE_MAX)
+                page.elements[level.index].end = int(page.elements.size());
+            stack.pop_back();
+            continue;
+        }
+        auto* child = static_cast<GumboNode*>(children.data[level.next++]);
         if (repairs)
             detail::RepairGumboNode(child, *repairs);
         if (!detail::IsElement(child))
             continue;
-        if (!listed) {
-            collectElements(child, false, page, repairs);
+        if (!level.listed) {
+            stack.push_back({child, 0, false});
             continue;
         }
         const std::size_t index = page.elements.size();
         page.elements.push_back({child, 0});
-        collectElements(child, child->type != GUMBO_NODE_TEMPLATE, page, repairs);
-        page.elements[index].end = int(page.elements.size());
+        stack.push_back({child, 0, child->type != GUMBO_NODE_TEMPLATE, index});
     }
 }
 
@@ -266,7 +281,7 @@ std::unique_ptr<StaticHtmlDocument> StaticHtmlDocument::parse(const QByteArray& 
 
     page->elements.reserve(std::size_t(page->source.size() / 64));
     const bool repair = !source.noscriptStartTags.empty() || !source.insertedComments.empty();
-    collectElements(page->output->document, true, *page, repair ? &source : nullptr);
+    collectElements(page->output->document, *page, repair ? &source : nullptr);
     page->classNames.resize(page->elements.size());
 
     // The body is the first body or frameset child of the root element.
