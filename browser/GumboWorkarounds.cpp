@@ -144,9 +144,18 @@ bool mayHoldTag(const QByteArray& html, const char* lowerName)
     }
 }
 
-bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names)
+// Whether `name` is one of the space-separated names of `list`.
+bool isListed(std::string_view list, std::string_view name)
 {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    for (std::size_t begin = 0; begin < list.size();) {
+        std::size_t end = list.find(' ', begin);
+        if (end == std::string_view::npos)
+            end = list.size();
+        if (list.substr(begin, end - begin) == name)
+            return true;
+        begin = end + 1;
+    }
+    return false;
 }
 
 // Elements that open no level of nesting for the depth limit: void elements; elements whose start
@@ -154,34 +163,29 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 // elements, whose content is skipped whole.
 bool opensNoLevel(std::string_view name)
 {
-    return isOneOf(name, {"area",  "base",     "basefont", "bgsound",  "br",       "col",     "embed",
-                          "frame", "hr",       "image",    "img",      "input",    "keygen",  "link",
-                          "meta",  "param",    "source",   "track",    "wbr",      "html",    "head",
-                          "body",  "p",        "li",       "dd",       "dt",       "option",  "optgroup",
-                          "tr",    "td",       "th",       "thead",    "tbody",    "tfoot",   "caption",
-                          "colgroup", "rb",    "rt",       "rtc",      "rp",       "a",       "nobr",
-                          "button", "form",    "frameset", "script",   "style",    "xmp",     "iframe",
-                          "noembed", "noframes", "textarea", "title",  "noscript", "plaintext"});
+    return isListed("area base basefont bgsound br col embed frame hr image img input keygen link meta param "
+                    "source track wbr html head body p li dd dt option optgroup tr td th thead tbody tfoot "
+                    "caption colgroup rb rt rtc rp a nobr button form frameset script style xmp iframe "
+                    "noembed noframes textarea title noscript plaintext",
+                    name);
 }
 
 // The parser's "special" elements (those that open a level): an end tag of another kind does not
 // close them.
 bool isSpecial(std::string_view name)
 {
-    return isOneOf(name, {"address", "applet",  "article",  "aside",   "blockquote", "center", "details",
-                          "dir",     "div",     "dl",       "fieldset", "figcaption", "figure", "footer",
-                          "h1",      "h2",      "h3",       "h4",      "h5",         "h6",     "header",
-                          "hgroup",  "listing", "main",     "marquee", "menu",       "nav",    "object",
-                          "ol",      "pre",     "section",  "select",  "summary",    "table",  "template",
-                          "ul",      "foreignobject", "desc", "mi",    "mo",         "mn",     "ms",
-                          "mtext",   "annotation-xml"});
+    return isListed("address applet article aside blockquote center details dir div dl fieldset figcaption "
+                    "figure footer h1 h2 h3 h4 h5 h6 header hgroup listing main marquee menu nav object ol "
+                    "pre section select summary table template ul foreignobject desc mi mo mn ms mtext "
+                    "annotation-xml",
+                    name);
 }
 
 // Elements that bound the scope in which the end tag of a special element looks for its start tag.
 bool isScopeBoundary(std::string_view name)
 {
-    return isOneOf(name, {"applet", "marquee", "object", "table", "template", "foreignobject", "desc", "mi",
-                          "mo", "mn", "ms", "mtext", "annotation-xml"});
+    return isListed(
+        "applet marquee object table template foreignobject desc mi mo mn ms mtext annotation-xml", name);
 }
 
 // Follows the nesting of a page with the same light tokenizer as findEdits and marks the tags of
@@ -201,8 +205,9 @@ public:
             const qsizetype at = lt - m_s;
             const char next = m_s[at + 1];
             if (next == '!') {
-                pos = (at + 3 < m_n && m_s[at + 2] == '-' && m_s[at + 3] == '-') ? afterComment(m_s, m_n, at)
-                                                                               : afterByte(m_s, m_n, at + 2, '>');
+                pos = (at + 3 < m_n && m_s[at + 2] == '-' && m_s[at + 3] == '-')
+                          ? afterComment(m_s, m_n, at)
+                          : afterByte(m_s, m_n, at + 2, '>');
             } else if (next == '?') {
                 pos = afterByte(m_s, m_n, at + 2, '>');
             } else if (next == '/') {
@@ -224,7 +229,8 @@ public:
                     pos = end < 0 ? m_n : end;
                     continue;
                 }
-                const bool selfClosing = pos <= m_n && pos >= at + 2 && m_s[pos - 1] == '>' && m_s[pos - 2] == '/';
+                const bool selfClosing =
+                    pos <= m_n && pos >= at + 2 && m_s[pos - 1] == '>' && m_s[pos - 2] == '/';
                 startTag(name, selfClosing, at, pos);
             } else {
                 pos = at + 1;
@@ -236,8 +242,7 @@ public:
 private:
     static bool isRawText(std::string_view name)
     {
-        return isOneOf(name, {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title",
-                              "noscript"});
+        return isListed("script style xmp iframe noembed noframes textarea title noscript", name);
     }
     static bool isForeignRoot(std::string_view name) { return name == "svg" || name == "math"; }
 

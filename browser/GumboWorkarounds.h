@@ -1,7 +1,7 @@
 #pragma once
 
-// Three places where gumbo's tree or its running time would differ from the one Chromium builds, fixed by touching the
-// source before gumbo parses it and the tree afterwards:
+// Three places where gumbo's tree or its running time would differ from the one Chromium builds, fixed by
+// touching the source before gumbo parses it and the tree afterwards:
 //
 // - Browsers run scripts, so they parse the content of <noscript> as plain text; gumbo parses it as
 //   markup, as a browser without scripts would (its <img> and <link> become elements, and in <head>

@@ -37,6 +37,7 @@ struct StaticHtmlDocument::Page {
     std::vector<Element> elements; // every element in document order, template contents left out
     int body = -1;
     QUrl address;
+    QString undecodableCharset;
     std::optional<WebUrl> base; // nullopt when the page's <base href> is not a valid address
     WebUrl::QueryEncoding queryEncoding = WebUrl::QueryEncoding::Utf8;
     QList<QUrl> navigations;
@@ -265,6 +266,7 @@ std::unique_ptr<StaticHtmlDocument> StaticHtmlDocument::parse(const QByteArray& 
 
     const detail::EncodingChoice encoding = detail::ChooseHtmlEncoding(bytes);
     QByteArray text = detail::DecodeHtmlBytesToUtf8(bytes, encoding);
+    page->undecodableCharset = QString::fromUtf8(encoding.undecodableLabel);
     if (encoding.encoding == detail::HtmlEncoding::Windows1252)
         page->queryEncoding = WebUrl::QueryEncoding::Windows1252;
 
@@ -321,6 +323,11 @@ StaticHtmlDocument::~StaticHtmlDocument() = default;
 QUrl StaticHtmlDocument::address() const
 {
     return m_page->address;
+}
+
+QString StaticHtmlDocument::undecodableCharset() const
+{
+    return m_page->undecodableCharset;
 }
 
 QList<QUrl> StaticHtmlDocument::requestedNavigations() const
