@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -366,43 +367,15 @@ bool isLastRow(const GumboNode* row)
     return true;
 }
 
-const GumboNode* childAt(const GumboNode* parent, unsigned int index)
-{
-    const GumboVector& children = ChildrenOf(parent);
-    return index < children.length ? static_cast<const GumboNode*>(children.data[index]) : nullptr;
-}
-
-// Calls `visit` for every node under `root` in document order, going into the elements for which
-// `enters` says so. It follows parent links instead of recursing: the page decides how deep it goes.
-template <typename Visit, typename Enters>
-void forEachDescendant(const GumboNode* root, Visit visit, Enters enters)
-{
-    const GumboNode* node = childAt(root, 0);
-    while (node) {
-        visit(node);
-        if (IsElement(node) && enters(node)) {
-            if (const GumboNode* first = childAt(node, 0)) {
-                node = first;
-                continue;
-            }
-        }
-        const GumboNode* next = nullptr;
-        while (!next && node != root) {
-            next = childAt(node->parent, unsigned(node->index_within_parent) + 1);
-            node = node->parent;
-        }
-        node = next;
-    }
-}
-
 // The text of an <option> as the select shows it: white space stripped and collapsed.
 void appendOptionText(const GumboNode* option, QByteArray& out)
 {
-    forEachDescendant(
+    ForEachDescendant(
         option,
         [&](const GumboNode* node) {
             if (IsTextLike(node))
                 out.append(node->v.text.text);
+            return true;
         },
         [](const GumboNode* element) {
             return element->type == GUMBO_NODE_ELEMENT && !LocalNameIs(element, "script");
@@ -436,9 +409,10 @@ bool isCollapsibleSpace(char c)
 
 class TextRenderer {
 public:
-    explicit TextRenderer(const GumboNode* target) : m_target(target) {}
+    // `limit`: the walk stops once the text written reaches that many bytes.
+    TextRenderer(const GumboNode* target, std::size_t limit) : m_target(target), m_limit(limit) {}
 
-    QString run()
+    std::string run()
     {
         if (IsHtmlElement(m_target, GUMBO_TAG_BR))
             return {};
@@ -456,7 +430,7 @@ public:
             m_preserve = preservesWhiteSpace(m_preserve, *it);
         m_out.reserve(256);
         walk(root);
-        return Utf8Text(QByteArrayView(m_out.data(), qsizetype(m_out.size())));
+        return m_out;
     }
 
 private:
@@ -476,6 +450,13 @@ private:
         flushBreaks();
         m_out.append(text, length);
         m_hasOutput = true;
+        if (m_out.size() >= m_limit)
+            m_finished = true;
+    }
+    // How many bytes of a run of text can still count: the rest of a long run is not even looked at.
+    std::size_t usableRun() const
+    {
+        return !m_capturing ? SIZE_MAX : m_out.size() >= m_limit ? 1 : m_limit - m_out.size();
     }
     // A collapsible space is written only once visible content follows it on the same line.
     void resolveSpace()
@@ -630,7 +611,7 @@ private:
         if (m_mode == Mode::SvgGraphics)
             return;
         const char* p = text;
-        while (*p) {
+        while (*p && !m_finished) {
             if (m_preserve) {
                 if (*p == '\n') {
                     forcedBreak("\n");
@@ -638,7 +619,8 @@ private:
                     continue;
                 }
                 const char* run = p;
-                while (*p && *p != '\n')
+                const std::size_t usable = usableRun();
+                while (*p && *p != '\n' && std::size_t(p - run) < usable)
                     ++p;
                 content(run, p - run);
                 continue;
@@ -649,7 +631,8 @@ private:
                 continue;
             }
             const char* run = p;
-            while (*p && !isCollapsibleSpace(*p))
+            const std::size_t usable = usableRun();
+            while (*p && !isCollapsibleSpace(*p) && std::size_t(p - run) < usable)
                 ++p;
             content(run, p - run);
         }
@@ -875,6 +858,7 @@ private:
     }
 
     const GumboNode* m_target;
+    std::size_t m_limit;
     std::vector<Frame> m_stack;
     std::string m_out;
     Mode m_mode = Mode::Html;
@@ -891,42 +875,51 @@ private:
     bool m_finished = false;
 };
 
-void appendTextContent(const GumboNode* element, QByteArray& out)
+void appendTextContent(const GumboNode* element, std::string& out, std::size_t limit)
 {
     // A template's content lives in a separate fragment in the DOM, not among its children.
     if (element->type == GUMBO_NODE_TEMPLATE)
         return;
-    forEachDescendant(
+    ForEachDescendant(
         element,
         [&](const GumboNode* node) {
             if (IsTextLike(node))
-                out.append(node->v.text.text);
+                out.append(node->v.text.text, strnlen(node->v.text.text, limit - out.size()));
+            return out.size() < limit;
         },
         [](const GumboNode* inner) { return inner->type != GUMBO_NODE_TEMPLATE; });
 }
 
 } // namespace
 
-QString TextContent(const GumboNode* element)
+QString CutUtf8Text(std::string_view utf8, qsizetype maxLength)
 {
-    QByteArray out;
-    appendTextContent(element, out);
-    return Utf8Text(out);
+    QString text = Utf8Text(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    if (maxLength >= 0 && text.size() > maxLength)
+        text.truncate(maxLength);
+    return text;
 }
 
-QString RenderedText(const GumboNode* element)
+QString TextContent(const GumboNode* element, qsizetype maxLength)
+{
+    std::string out;
+    appendTextContent(element, out, Utf8BytesFor(maxLength));
+    return CutUtf8Text(out, maxLength);
+}
+
+QString RenderedText(const GumboNode* element, qsizetype maxLength)
 {
     if (!isHtml(element))
         return {};
     switch (rendering(element)) {
     case Rendering::NotRendered:
-        return TextContent(element);
+        return TextContent(element, maxLength);
     case Rendering::Skipped:
         return {};
     case Rendering::Rendered:
         break;
     }
-    return TextRenderer(element).run();
+    return CutUtf8Text(TextRenderer(element, Utf8BytesFor(maxLength)).run(), maxLength);
 }
 
 } // namespace hvx::detail

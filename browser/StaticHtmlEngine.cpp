@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -142,6 +143,14 @@ public:
 
     QString innerText() override { return detail::RenderedText(m_node); }
     QString outerHTML() override { return detail::SerializeOuterHtml(m_node); }
+    QString innerTextPrefix(qsizetype maxLength) override
+    {
+        return detail::RenderedText(m_node, std::max<qsizetype>(maxLength, 0));
+    }
+    QString outerHtmlPrefix(qsizetype maxLength) override
+    {
+        return detail::SerializeOuterHtml(m_node, std::max<qsizetype>(maxLength, 0));
+    }
 
     void click() override
     {
@@ -350,6 +359,32 @@ std::unique_ptr<HtmlElement> StaticHtmlDocument::body()
 std::unique_ptr<HtmlElementCollection> StaticHtmlDocument::all()
 {
     return std::make_unique<StaticCollection>(m_page, 0, int(m_page->elements.size()));
+}
+
+bool StaticHtmlDocument::mayContain(QChar character)
+{
+    // Names and comments stand in the source as written; text and attribute values may also come
+    // from character references, which only the tree holds decoded.
+    const QByteArray utf8 = QString(character).toUtf8();
+    const char* bytes = utf8.constData();
+    if (m_page->source.contains(utf8))
+        return true;
+    const auto holds = [bytes](const char* text) { return std::strstr(text, bytes) != nullptr; };
+    bool found = false;
+    detail::ForEachDescendant(
+        m_page->output->document,
+        [&](const GumboNode* node) {
+            if (detail::IsTextLike(node)) {
+                found = holds(node->v.text.text);
+            } else if (detail::IsElement(node)) {
+                const GumboVector& attributes = node->v.element.attributes;
+                for (unsigned int i = 0; i < attributes.length && !found; ++i)
+                    found = holds(static_cast<const GumboAttribute*>(attributes.data[i])->value);
+            }
+            return !found;
+        },
+        [](const GumboNode*) { return true; });
+    return found;
 }
 
 } // namespace hvx

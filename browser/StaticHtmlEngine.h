@@ -32,6 +32,7 @@ public:
     QString readyState() override;
     std::unique_ptr<HtmlElement> body() override;
     std::unique_ptr<HtmlElementCollection> all() override;
+    bool mayContain(QChar character) override;
 
     struct Page;
 

@@ -34,7 +34,7 @@ public:
         while (!piece.isEmpty()) {
             const qsizetype separator = piece.indexOf(ListingSeparator);
             const qsizetype blockPart = separator < 0 ? piece.size() : separator;
-            const qsizetype kept = std::min(blockPart, ListingBlockLimit - m_blockLength);
+            const qsizetype kept = std::min(blockPart, room());
             m_text.append(piece.first(kept));
             m_blockLength += kept;
             if (separator < 0)
@@ -45,6 +45,8 @@ public:
         }
         return *this;
     }
+    // How many more units the block being written keeps.
+    qsizetype room() const { return ListingBlockLimit - m_blockLength; }
     QString take() { return std::move(m_text); }
 
 private:
@@ -52,26 +54,67 @@ private:
     qsizetype m_blockLength = 0; // units kept of the block being written
 };
 
+// The values of one element as far as the page text keeps them. Where no value can hold a "§", a
+// value is read only up to the room left in its block: the rest would be dropped anyway. (A "§"
+// inside a value would start a block of its own, whose text counts again.)
+class ElementValues {
+public:
+    ElementValues(HtmlElement& element, const PageText& text, bool separatorFree)
+        : m_element(element), m_text(text), m_separatorFree(separatorFree)
+    {}
+
+    QString innerText()
+    {
+        return m_separatorFree ? m_element.innerTextPrefix(m_text.room()) : m_element.innerText();
+    }
+    QString outerHtml()
+    {
+        return m_separatorFree ? m_element.outerHtmlPrefix(m_text.room()) : m_element.outerHTML();
+    }
+    // The inner text without line breaks, as long as the room left in the block or whole.
+    QString innerTextOnOneLine()
+    {
+        if (!m_separatorFree)
+            return StripLineBreaks(m_element.innerText());
+        for (qsizetype wanted = std::max<qsizetype>(m_text.room(), 1);; wanted *= 2) {
+            const QString prefix = m_element.innerTextPrefix(wanted);
+            QString line = StripLineBreaks(prefix);
+            if (line.size() >= m_text.room() || prefix.size() < wanted)
+                return line;
+        }
+    }
+
+private:
+    HtmlElement& m_element;
+    const PageText& m_text;
+    bool m_separatorFree;
+};
+
 // Appends the lines of one recognised element to the page text.
-void appendLines(PageText& text, QStringView listingClass, HtmlElement& element)
+void appendLines(PageText& text, QStringView listingClass, ElementValues values, HtmlElement& element)
 {
     if (listingClass == u"info") {
-        text << u"-+" << QStringView(&ListingSeparator, 1) << u"+--+-+- org: "
-             << StripLineBreaks(element.innerText()) << CRLF << element.outerHTML() << CRLF;
+        text << u"-+" << QStringView(&ListingSeparator, 1) << u"+--+-+- org: ";
+        text << values.innerTextOnOneLine() << CRLF;
+        text << values.outerHtml() << CRLF;
     } else if (isNameClass(listingClass)) {
-        text << listingClass << u"nameH: " << element.outerHTML() << CRLF;
-        const QString innerText = element.innerText();
-        text << listingClass << u"name: " << innerText << CRLF;
+        text << listingClass << u"nameH: ";
+        text << values.outerHtml() << CRLF;
+        text << listingClass << u"name: ";
+        const QString innerText = values.innerText();
+        text << innerText << CRLF;
         if (auto link = element.queryLink())
             text << u"YPage: " << link->href() << CRLF;
         text << listingClass << u": " << innerText << CRLF;
     } else if (isMarkupClass(listingClass)) {
-        text << listingClass << u": " << element.outerHTML() << CRLF;
+        text << listingClass << u": ";
+        text << values.outerHtml() << CRLF;
     } else if (listingClass == u"track-visit-website") {
         // This element must be a link: anything else fails the whole page.
         text << listingClass << u": " << element.link()->href() << CRLF;
     } else {
-        text << listingClass << u": " << element.innerText() << CRLF;
+        text << listingClass << u": ";
+        text << values.innerText() << CRLF;
     }
 }
 
@@ -91,13 +134,14 @@ QString ExtractListingText(HtmlDocument* document)
 
     const auto elements = body->getElementsByTagName(u"*");
     const int length = elements->length();
+    const bool separatorFree = !document->mayContain(ListingSeparator);
     PageText text;
     for (int index = 0; index < length; ++index) {
         const auto element = elements->item(index);
         const QString className = element->className();
         const auto entry = std::find(ListingClassNames.begin(), ListingClassNames.end(), className);
         if (entry != ListingClassNames.end())
-            appendLines(text, *entry, *element);
+            appendLines(text, *entry, ElementValues(*element, text, separatorFree), *element);
     }
     return text.take();
 }

@@ -128,6 +128,8 @@ private slots:
     void undecodableCharsetIsNamed();
     void invalidBytesOfRealPage();
     void realPageListings();
+    void prefixesStartTheValue_data();
+    void prefixesStartTheValue();
     void deepPagesKeepTheirText_data();
     void deepPagesKeepTheirText();
 };
@@ -888,6 +890,39 @@ void TestStaticEngine::realPageListings()
     QCOMPARE(
         elementWithClass(*document, u"next ajax-page"_s)->link()->href(),
         u"https://www.yellowpages.com/search?search_terms=supermarket&geo_location_terms=Washington%2C%20DC&page=2"_s);
+}
+
+void TestStaticEngine::prefixesStartTheValue_data()
+{
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("conformance page") << u"static/conformance.html"_s;
+    QTest::newRow("real result page") << u"real/search_pizzeria_sanfrancisco_2023_p1.html"_s;
+}
+
+// A value asked for up to a length is the start of the whole value, however the walk stopped: in
+// the middle of a text, between blocks, in a table, after a multi-byte character.
+void TestStaticEngine::prefixesStartTheValue()
+{
+    QFETCH(QString, page);
+
+    const auto document = StaticHtmlDocument::parse(readFixture(page), QUrl());
+    const auto all = document->all();
+    QVERIFY(all->length() > 20);
+    for (int index = 0; index < all->length(); index += 3) {
+        const auto element = all->item(index);
+        const QString text = element->innerText();
+        const QString markup = element->outerHTML();
+        for (const qsizetype length : {0, 1, 2, 5, 13, 64, 300, 2000, 10000}) {
+            const QString textPrefix = element->innerTextPrefix(length);
+            const QString markupPrefix = element->outerHtmlPrefix(length);
+            QVERIFY2(textPrefix.size() >= std::min(length, text.size()) && text.startsWith(textPrefix),
+                     qPrintable(u"innerText of element %1 up to %2"_s.arg(index).arg(length)));
+            QVERIFY2(markupPrefix.size() >= std::min(length, markup.size()) &&
+                         markup.startsWith(markupPrefix),
+                     qPrintable(u"outerHTML of element %1 up to %2"_s.arg(index).arg(length)));
+        }
+    }
 }
 
 void TestStaticEngine::deepPagesKeepTheirText_data()

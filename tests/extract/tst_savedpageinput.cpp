@@ -108,6 +108,13 @@ QByteArray nestedContainers(qsizetype bytes)
     return page(container.repeated(bytes / container.size()));
 }
 
+// Containers nested below the depth browsers keep, each holding the whole of a long text.
+QByteArray containersAroundText(int containers, int paragraphs)
+{
+    return page("<div class=\"info\">"_ba.repeated(containers) +
+                "<p>word word word</p>"_ba.repeated(paragraphs) + "</div>"_ba.repeated(containers) + Listing);
+}
+
 // A listing line: name, phone, then ten fields of which only the listing page is given.
 QByteArray listingLine(const QString& name, const QString& listingPage)
 {
@@ -134,21 +141,25 @@ void SavedPageInputTest::badPagesAreReadWithinBounds_data()
 {
     QTest::addColumn<QByteArray>("bad");
     QTest::addColumn<QByteArray>("small");
+    QTest::addColumn<int>("lines"); // result lines of the small page
 
     QTest::newRow("75,000 nested divs around a noscript")
         << nestedDivs(75000, "<noscript><img src=x></noscript>")
-        << nestedDivs(3, "<noscript><img src=x></noscript>");
+        << nestedDivs(3, "<noscript><img src=x></noscript>") << 1;
     QTest::newRow("75,000 nested divs around a comment")
-        << nestedDivs(75000, "<!-- c -->") << nestedDivs(3, "<!-- c -->");
-    QTest::newRow("100,000 nested divs") << nestedDivs(100000, "x") << nestedDivs(3, "x");
+        << nestedDivs(75000, "<!-- c -->") << nestedDivs(3, "<!-- c -->") << 1;
+    QTest::newRow("100,000 nested divs") << nestedDivs(100000, "x") << nestedDivs(3, "x") << 1;
     QTest::newRow("228 KB of nested listing containers")
-        << nestedContainers(228 * 1024) << nestedContainers(50 * 19);
+        << nestedContainers(228 * 1024) << nestedContainers(50 * 19) << 0;
+    QTest::newRow("500 nested listing containers around 1 MB of text")
+        << containersAroundText(500, 50000) << containersAroundText(5, 50) << 1;
 }
 
 void SavedPageInputTest::badPagesAreReadWithinBounds()
 {
     QFETCH(QByteArray, bad);
     QFETCH(QByteArray, small);
+    QFETCH(int, lines);
     QVERIFY(m_dir.isValid());
     const QString badPath = m_dir.filePath(u"bad.html"_s);
     const QString smallPath = m_dir.filePath(u"small.html"_s);
@@ -158,6 +169,7 @@ void SavedPageInputTest::badPagesAreReadWithinBounds()
     const ChildRun expected = extract(smallPath, m_dir);
     QVERIFY(expected.exited);
     QCOMPARE(expected.exitCode, 0);
+    QCOMPARE(expected.out.count("\r\n"), lines);
     const ChildRun run = extract(badPath, m_dir);
     QVERIFY2(run.exited, "the program did not end normally");
     QCOMPARE(run.exitCode, 0);
