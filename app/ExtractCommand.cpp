@@ -40,6 +40,8 @@ int ExtractCommand::run(QIODevice& out, QIODevice& err) const
             m_baseUrl.isEmpty() ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()) : m_baseUrl;
         try {
             const auto document = StaticHtmlDocument::parse(file.readAll(), address);
+            if (const QString charset = document->undecodableCharset(); !charset.isEmpty())
+                writeLine(err, u"harvexa: %1: unknown charset \"%2\", read as UTF-8"_s.arg(path, charset));
             const QStringList lines = ResultLinesOfPage(ExtractListingText(document.get()));
             for (const QString& line : lines)
                 writeLine(out, line);

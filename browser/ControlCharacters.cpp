@@ -1,6 +1,7 @@
 #include "ControlCharacters.h"
 
 #include <cstring>
+#include <vector>
 
 namespace hvx::detail {
 namespace {
@@ -168,26 +169,34 @@ bool MaskControlCharacters(QByteArray& utf8)
     return true;
 }
 
-void UnmaskControlCharacters(GumboNode* node)
+void UnmaskControlCharacters(GumboNode* root)
 {
-    switch (node->type) {
-    case GUMBO_NODE_DOCUMENT:
-        for (unsigned int i = 0; i < node->v.document.children.length; ++i)
-            UnmaskControlCharacters(static_cast<GumboNode*>(node->v.document.children.data[i]));
-        break;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        for (unsigned int i = 0; i < node->v.element.attributes.length; ++i)
-            unmaskString(static_cast<GumboAttribute*>(node->v.element.attributes.data[i])->value);
-        for (unsigned int i = 0; i < node->v.element.children.length; ++i)
-            UnmaskControlCharacters(static_cast<GumboNode*>(node->v.element.children.data[i]));
-        break;
-    case GUMBO_NODE_TEXT:
-    case GUMBO_NODE_CDATA:
-    case GUMBO_NODE_COMMENT:
-    case GUMBO_NODE_WHITESPACE:
-        unmaskString(node->v.text.text);
-        break;
+    // Its own stack of nodes still to visit: the page decides how deep the tree goes.
+    std::vector<GumboNode*> pending{root};
+    const auto addChildren = [&pending](const GumboVector& children) {
+        for (unsigned int i = 0; i < children.length; ++i)
+            pending.push_back(static_cast<GumboNode*>(children.data[i]));
+    };
+    while (!pending.empty()) {
+        GumboNode* node = pending.back();
+        pending.pop_back();
+        switch (node->type) {
+        case GUMBO_NODE_DOCUMENT:
+            addChildren(node->v.document.children);
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+            for (unsigned int i = 0; i < node->v.element.attributes.length; ++i)
+                unmaskString(static_cast<GumboAttribute*>(node->v.element.attributes.data[i])->value);
+            addChildren(node->v.element.children);
+            break;
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_CDATA:
+        case GUMBO_NODE_COMMENT:
+        case GUMBO_NODE_WHITESPACE:
+            unmaskString(node->v.text.text);
+            break;
+        }
     }
 }
 

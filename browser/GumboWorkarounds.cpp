@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace hvx::detail {
 namespace {
@@ -141,6 +144,176 @@ bool mayHoldTag(const QByteArray& html, const char* lowerName)
     }
 }
 
+// Whether `name` is one of the space-separated names of `list`.
+bool isListed(std::string_view list, std::string_view name)
+{
+    for (std::size_t begin = 0; begin < list.size();) {
+        std::size_t end = list.find(' ', begin);
+        if (end == std::string_view::npos)
+            end = list.size();
+        if (list.substr(begin, end - begin) == name)
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+// Elements that open no level of nesting for the depth limit: void elements; elements whose start
+// tag closes an open one of their kind, or that the parser never nests in one another; raw text
+// elements, whose content is skipped whole.
+bool opensNoLevel(std::string_view name)
+{
+    return isListed("area base basefont bgsound br col embed frame hr image img input keygen link meta param "
+                    "source track wbr html head body p li dd dt option optgroup tr td th thead tbody tfoot "
+                    "caption colgroup rb rt rtc rp a nobr button form frameset script style xmp iframe "
+                    "noembed noframes textarea title noscript plaintext",
+                    name);
+}
+
+// The parser's "special" elements (those that open a level): an end tag of another kind does not
+// close them.
+bool isSpecial(std::string_view name)
+{
+    return isListed("address applet article aside blockquote center details dir div dl fieldset figcaption "
+                    "figure footer h1 h2 h3 h4 h5 h6 header hgroup listing main marquee menu nav object ol "
+                    "pre section select summary table template ul foreignobject desc mi mo mn ms mtext "
+                    "annotation-xml",
+                    name);
+}
+
+// Elements that bound the scope in which the end tag of a special element looks for its start tag.
+bool isScopeBoundary(std::string_view name)
+{
+    return isListed(
+        "applet marquee object table template foreignobject desc mi mo mn ms mtext annotation-xml", name);
+}
+
+// Follows the nesting of a page with the same light tokenizer as findEdits and marks the tags of
+// elements that would open deeper than the limit, with their end tags, for taking out.
+class NestingLimiter {
+public:
+    NestingLimiter(const char* s, qsizetype n, int maxDepth) : m_s(s), m_n(n), m_maxDepth(maxDepth) {}
+
+    // Ranges [begin, end) of the source to take out, ascending.
+    std::vector<std::pair<qsizetype, qsizetype>> run()
+    {
+        qsizetype pos = 0;
+        while (pos < m_n) {
+            const char* lt = findByte(m_s, pos, m_n, '<');
+            if (!lt || lt - m_s + 1 >= m_n)
+                break;
+            const qsizetype at = lt - m_s;
+            const char next = m_s[at + 1];
+            if (next == '!') {
+                pos = (at + 3 < m_n && m_s[at + 2] == '-' && m_s[at + 3] == '-')
+                          ? afterComment(m_s, m_n, at)
+                          : afterByte(m_s, m_n, at + 2, '>');
+            } else if (next == '?') {
+                pos = afterByte(m_s, m_n, at + 2, '>');
+            } else if (next == '/') {
+                if (at + 2 < m_n && isAsciiAlpha(m_s[at + 2])) {
+                    const qsizetype nameEnd = nameEndFrom(at + 2);
+                    pos = skipAttributes(m_s, m_n, nameEnd);
+                    endTag(lowerName(at + 2, nameEnd), at, pos);
+                } else {
+                    pos = afterByte(m_s, m_n, at + 2, '>');
+                }
+            } else if (isAsciiAlpha(next)) {
+                const qsizetype nameEnd = nameEndFrom(at + 1);
+                pos = skipAttributes(m_s, m_n, nameEnd);
+                const std::string name = lowerName(at + 1, nameEnd);
+                if (name == "plaintext")
+                    break; // the rest of the page is text
+                if (isRawText(name)) {
+                    const qsizetype end = findEndTag(m_s, m_n, pos, name.c_str());
+                    pos = end < 0 ? m_n : end;
+                    continue;
+                }
+                const bool selfClosing =
+                    pos <= m_n && pos >= at + 2 && m_s[pos - 1] == '>' && m_s[pos - 2] == '/';
+                startTag(name, selfClosing, at, pos);
+            } else {
+                pos = at + 1;
+            }
+        }
+        return std::move(m_cuts);
+    }
+
+private:
+    static bool isRawText(std::string_view name)
+    {
+        return isListed("script style xmp iframe noembed noframes textarea title noscript", name);
+    }
+    static bool isForeignRoot(std::string_view name) { return name == "svg" || name == "math"; }
+
+    qsizetype nameEndFrom(qsizetype start) const
+    {
+        qsizetype end = start;
+        while (end < m_n && !isWhitespace(m_s[end]) && m_s[end] != '/' && m_s[end] != '>')
+            ++end;
+        return end;
+    }
+    std::string lowerName(qsizetype begin, qsizetype end) const
+    {
+        std::string name(m_s + begin, std::size_t(end - begin));
+        for (char& c : name)
+            c = AsciiLower(c);
+        return name;
+    }
+
+    void startTag(const std::string& name, bool selfClosing, qsizetype at, qsizetype end)
+    {
+        // In SVG and MathML "/>" closes the element it opens; in HTML it means nothing.
+        if (opensNoLevel(name) || (selfClosing && (m_foreign > 0 || isForeignRoot(name))))
+            return;
+        if (int(m_open.size()) >= m_maxDepth) {
+            m_cuts.emplace_back(at, end);
+            ++m_dropped[name];
+            return;
+        }
+        m_open.push_back(name);
+        if (isForeignRoot(name))
+            ++m_foreign;
+    }
+
+    void endTag(const std::string& name, qsizetype at, qsizetype end)
+    {
+        if (!m_dropped.empty()) {
+            const auto dropped = m_dropped.find(name);
+            if (dropped != m_dropped.end() && dropped->second > 0) {
+                --dropped->second;
+                m_cuts.emplace_back(at, end);
+                return;
+            }
+        }
+        if (opensNoLevel(name))
+            return;
+        const bool special = isSpecial(name);
+        for (auto i = qsizetype(m_open.size()) - 1; i >= 0; --i) {
+            const std::string& open = m_open[std::size_t(i)];
+            if (open == name) {
+                while (qsizetype(m_open.size()) > i) {
+                    if (isForeignRoot(m_open.back()))
+                        --m_foreign;
+                    m_open.pop_back();
+                }
+                return;
+            }
+            if (special ? isScopeBoundary(open) : isSpecial(open))
+                return; // the parser ignores this end tag
+        }
+    }
+
+    const char* m_s;
+    qsizetype m_n;
+    int m_maxDepth;
+    std::vector<std::string> m_open; // never more than m_maxDepth
+    int m_foreign = 0;               // open svg and math elements
+    // Per name: start tags taken out whose end tag has not come yet.
+    std::unordered_map<std::string, int> m_dropped;
+    std::vector<std::pair<qsizetype, qsizetype>> m_cuts;
+};
+
 struct Edits {
     std::vector<qsizetype> noscriptStartTags; // in the page's text
     std::vector<qsizetype> renamedNames;      // offsets of names to replace by "noframes"
@@ -208,8 +381,26 @@ Edits findEdits(const char* s, qsizetype n)
 
 } // namespace
 
-GumboSource PrepareForGumbo(const QByteArray& utf8)
+std::optional<QByteArray> LimitNestingDepth(const QByteArray& utf8, int maxDepth)
 {
+    const auto cuts = NestingLimiter(utf8.constData(), utf8.size(), maxDepth).run();
+    if (cuts.empty())
+        return std::nullopt;
+    QByteArray limited;
+    limited.reserve(utf8.size());
+    qsizetype copied = 0;
+    for (const auto& [begin, end] : cuts) {
+        limited.append(utf8.constData() + copied, begin - copied);
+        copied = end;
+    }
+    limited.append(utf8.constData() + copied, utf8.size() - copied);
+    return limited;
+}
+
+GumboSource PrepareForGumbo(const QByteArray& page)
+{
+    const std::optional<QByteArray> limited = LimitNestingDepth(page);
+    const QByteArray& utf8 = limited ? *limited : page;
     GumboSource source;
     if (!mayHoldTag(utf8, "noscript") && !mayHoldTag(utf8, "/form")) {
         source.text = utf8;

@@ -200,7 +200,11 @@ class CharsetPrescan {
 public:
     explicit CharsetPrescan(QByteArrayView bytes) : m_bytes(bytes) {}
 
-    std::optional<HtmlEncoding> run()
+    // The first declared charset that could not be decoded, where the declaration was otherwise
+    // one the prescan takes.
+    const QByteArray& undecodableLabel() const { return m_undecodableLabel; }
+
+    std::optional<Encoding> run()
     {
         while (m_pos < m_bytes.size()) {
             if (startsWithNoCase(m_bytes, m_pos, "<!--")) {
@@ -243,13 +247,14 @@ private:
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
 
-    std::optional<HtmlEncoding> metaEncoding()
+    std::optional<Encoding> metaEncoding()
     {
         QList<QByteArray> seen;
         bool gotPragma = false;
         enum class NeedPragma { Unknown, No, Yes } needPragma = NeedPragma::Unknown;
-        std::optional<HtmlEncoding> charset;
+        std::optional<Encoding> charset;
         bool charsetFailed = false;
+        QByteArray failedLabel;
         while (auto attribute = nextAttribute()) {
             if (seen.contains(attribute->name))
                 continue;
@@ -261,20 +266,27 @@ private:
                     if (auto label = charsetFromContent(attribute->value)) {
                         charset = EncodingForLabel(*label);
                         charsetFailed = !charset;
+                        failedLabel = charsetFailed ? *label : QByteArray();
                         needPragma = NeedPragma::Yes;
                     }
                 }
             } else if (attribute->name == "charset") {
                 charset = EncodingForLabel(attribute->value);
                 charsetFailed = !charset;
+                failedLabel = charsetFailed ? attribute->value : QByteArray();
                 needPragma = NeedPragma::No;
             }
         }
-        if (needPragma == NeedPragma::Unknown || (needPragma == NeedPragma::Yes && !gotPragma) || !charset)
+        if (needPragma == NeedPragma::Unknown || (needPragma == NeedPragma::Yes && !gotPragma))
             return std::nullopt;
+        if (!charset) {
+            if (m_undecodableLabel.isEmpty())
+                m_undecodableLabel = failedLabel;
+            return std::nullopt;
+        }
         // A page that reached us as bytes cannot be UTF-16 without a byte-order mark.
-        if (*charset == HtmlEncoding::Utf16LE || *charset == HtmlEncoding::Utf16BE)
-            return HtmlEncoding::Utf8;
+        if (charset->encoding == HtmlEncoding::Utf16LE || charset->encoding == HtmlEncoding::Utf16BE)
+            return Encoding{HtmlEncoding::Utf8};
         return charset;
     }
 
@@ -372,11 +384,123 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
+    QByteArray m_undecodableLabel;
 };
+
+// The labels browsers know for each encoding, space-separated, with the name the system's converter
+// (ICU) knows it by. "iso-8859-1" and "us-ascii" read as windows-1252, "x-sjis" and "windows-31j" as
+// Shift_JIS, "ks_c_5601-1987" as the Windows code page of EUC-KR, as browsers read them.
+struct LabelGroup {
+    HtmlEncoding encoding;
+    const char* converterName;
+    const char* labels;
+};
+
+constexpr LabelGroup kLabelGroups[] = {
+    {HtmlEncoding::Utf8, nullptr, "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+    // x-user-defined: the prescan reads a page declaring it as windows-1252.
+    {HtmlEncoding::Windows1252, nullptr,
+     "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 "
+     "iso_8859-1 iso_8859-1:1987 l1 latin1 us-ascii windows-1252 x-cp1252 x-user-defined"},
+    {HtmlEncoding::Utf16LE, nullptr, "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+    {HtmlEncoding::Utf16BE, nullptr, "unicodefffe utf-16be"},
+    {HtmlEncoding::Other, "IBM866", "866 cp866 csibm866 ibm866"},
+    {HtmlEncoding::Other, "ISO-8859-2",
+     "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
+    {HtmlEncoding::Other, "ISO-8859-3",
+     "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
+    {HtmlEncoding::Other, "ISO-8859-4",
+     "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
+    {HtmlEncoding::Other, "ISO-8859-5",
+     "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988"},
+    {HtmlEncoding::Other, "ISO-8859-6",
+     "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e "
+     "iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987"},
+    {HtmlEncoding::Other, "ISO-8859-7",
+     "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 "
+     "iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+    // The logical (-i) and visual orders decode alike.
+    {HtmlEncoding::Other, "ISO-8859-8",
+     "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 "
+     "iso_8859-8 iso_8859-8:1988 visual csiso88598i iso-8859-8-i logical"},
+    {HtmlEncoding::Other, "ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {HtmlEncoding::Other, "ISO-8859-13", "iso-8859-13 iso8859-13 iso885913"},
+    {HtmlEncoding::Other, "ISO-8859-14", "iso-8859-14 iso8859-14 iso885914"},
+    {HtmlEncoding::Other, "ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {HtmlEncoding::Other, "ISO-8859-16", "iso-8859-16"},
+    {HtmlEncoding::Other, "KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r"},
+    {HtmlEncoding::Other, "KOI8-U", "koi8-ru koi8-u"},
+    {HtmlEncoding::Other, "macintosh", "csmacintosh mac macintosh x-mac-roman"},
+    {HtmlEncoding::Other, "windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {HtmlEncoding::Other, "windows-1250", "cp1250 windows-1250 x-cp1250"},
+    {HtmlEncoding::Other, "windows-1251", "cp1251 windows-1251 x-cp1251"},
+    {HtmlEncoding::Other, "windows-1253", "cp1253 windows-1253 x-cp1253"},
+    {HtmlEncoding::Other, "windows-1254",
+     "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 "
+     "windows-1254 x-cp1254"},
+    {HtmlEncoding::Other, "windows-1255", "cp1255 windows-1255 x-cp1255"},
+    {HtmlEncoding::Other, "windows-1256", "cp1256 windows-1256 x-cp1256"},
+    {HtmlEncoding::Other, "windows-1257", "cp1257 windows-1257 x-cp1257"},
+    {HtmlEncoding::Other, "windows-1258", "cp1258 windows-1258 x-cp1258"},
+    {HtmlEncoding::Other, "x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian"},
+    {HtmlEncoding::Other, "GBK",
+     "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+    {HtmlEncoding::Other, "GB18030", "gb18030"},
+    {HtmlEncoding::Other, "Big5-HKSCS", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {HtmlEncoding::Other, "EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {HtmlEncoding::Other, "ISO-2022-JP", "csiso2022jp iso-2022-jp"},
+    {HtmlEncoding::Other, "windows-31j",
+     "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {HtmlEncoding::Other, "windows-949",
+     "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 "
+     "windows-949"},
+    {HtmlEncoding::Replacement, nullptr, "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr"},
+};
+
+bool groupHasLabel(const LabelGroup& group, QByteArrayView name)
+{
+    const QByteArrayView labels(group.labels);
+    for (qsizetype begin = 0; begin < labels.size();) {
+        qsizetype end = labels.indexOf(' ', begin);
+        if (end < 0)
+            end = labels.size();
+        if (labels.sliced(begin, end - begin) == name)
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+bool converterAvailable(const char* name)
+{
+    return QStringDecoder(name).isValid();
+}
+
+// Bytes of an encoding other than UTF-8, UTF-16 and windows-1252, read by the system's converter.
+// Bytes it cannot map come back as U+001A (SUB) from some converters; browsers show U+FFFD.
+QString decodeWithConverter(QByteArrayView bytes, const char* converterName)
+{
+    QStringDecoder decoder(converterName);
+    QString text = decoder.decode(bytes);
+    // The converter holds back a sequence cut off by the end of the page; a line feed after it
+    // makes it give the sequence up as U+FFFD, as browsers show it.
+    QString end = decoder.decode(QByteArrayView("\n", 1));
+    if (end.endsWith(u'\n'))
+        end.chop(1);
+    text += end;
+    if (!bytes.contains('\x1A'))
+        text.replace(QChar(0x1A), QChar(kReplacement));
+    return text;
+}
+
+QString decodeReplacement(QByteArrayView bytes)
+{
+    return bytes.isEmpty() ? QString() : QString(QChar(kReplacement));
+}
 
 } // namespace
 
-std::optional<HtmlEncoding> EncodingForLabel(QByteArrayView label)
+std::optional<Encoding> EncodingForLabel(QByteArrayView label)
 {
     qsizetype begin = 0;
     qsizetype end = label.size();
@@ -387,60 +511,33 @@ std::optional<HtmlEncoding> EncodingForLabel(QByteArrayView label)
     QByteArray name = label.sliced(begin, end - begin).toByteArray();
     for (char& c : name)
         c = AsciiLower(c);
+    if (name.isEmpty())
+        return std::nullopt;
 
-    static constexpr const char* kUtf8[] = {
-        "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8"};
-    static constexpr const char* kWindows1252[] = {"ansi_x3.4-1968",
-                                                   "ascii",
-                                                   "cp1252",
-                                                   "cp819",
-                                                   "csisolatin1",
-                                                   "ibm819",
-                                                   "iso-8859-1",
-                                                   "iso-ir-100",
-                                                   "iso8859-1",
-                                                   "iso88591",
-                                                   "iso_8859-1",
-                                                   "iso_8859-1:1987",
-                                                   "l1",
-                                                   "latin1",
-                                                   "us-ascii",
-                                                   "windows-1252",
-                                                   "x-cp1252",
-                                                   "x-user-defined"};
-    static constexpr const char* kUtf16LE[] = {"csunicode",   "iso-10646-ucs-2", "ucs-2",   "unicode",
-                                               "unicodefeff", "utf-16",          "utf-16le"};
-    static constexpr const char* kUtf16BE[] = {"unicodefffe", "utf-16be"};
-
-    const auto among = [&](const auto& names) {
-        for (const char* candidate : names) {
-            if (name == candidate)
-                return true;
-        }
-        return false;
-    };
-    if (among(kUtf8))
-        return HtmlEncoding::Utf8;
-    if (among(kWindows1252))
-        return HtmlEncoding::Windows1252;
-    if (among(kUtf16LE))
-        return HtmlEncoding::Utf16LE;
-    if (among(kUtf16BE))
-        return HtmlEncoding::Utf16BE;
+    for (const LabelGroup& group : kLabelGroups) {
+        if (!groupHasLabel(group, name))
+            continue;
+        if (group.converterName && !converterAvailable(group.converterName))
+            return std::nullopt;
+        return Encoding{group.encoding, group.converterName};
+    }
     return std::nullopt;
 }
 
 EncodingChoice ChooseHtmlEncoding(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return {HtmlEncoding::Utf8, 3};
+        return {HtmlEncoding::Utf8, 3, nullptr, {}};
     if (bytes.startsWith("\xFE\xFF"))
-        return {HtmlEncoding::Utf16BE, 2};
+        return {HtmlEncoding::Utf16BE, 2, nullptr, {}};
     if (bytes.startsWith("\xFF\xFE"))
-        return {HtmlEncoding::Utf16LE, 2};
-    if (auto declared = CharsetPrescan(bytes.first(std::min<qsizetype>(bytes.size(), 1024))).run())
-        return {*declared, 0};
-    return {HtmlEncoding::Utf8, 0};
+        return {HtmlEncoding::Utf16LE, 2, nullptr, {}};
+    CharsetPrescan prescan(bytes.first(std::min<qsizetype>(bytes.size(), 1024)));
+    if (const auto declared = prescan.run())
+        return {declared->encoding, 0, declared->converterName, {}};
+    EncodingChoice utf8;
+    utf8.undecodableLabel = prescan.undecodableLabel();
+    return utf8;
 }
 
 QByteArray DecodeHtmlBytesToUtf8(const QByteArray& bytes, EncodingChoice choice)
@@ -468,6 +565,10 @@ QByteArray DecodeHtmlBytesToUtf8(const QByteArray& bytes, EncodingChoice choice)
     case HtmlEncoding::Utf16LE:
     case HtmlEncoding::Utf16BE:
         return decodeUtf16(body, choice.encoding == HtmlEncoding::Utf16BE).toUtf8();
+    case HtmlEncoding::Other:
+        return decodeWithConverter(body, choice.converterName).toUtf8();
+    case HtmlEncoding::Replacement:
+        return decodeReplacement(body).toUtf8();
     }
     return {};
 }
@@ -512,6 +613,10 @@ QString DecodeHtmlBytes(const QByteArray& bytes)
     case HtmlEncoding::Utf16LE:
     case HtmlEncoding::Utf16BE:
         return decodeUtf16(body, choice.encoding == HtmlEncoding::Utf16BE);
+    case HtmlEncoding::Other:
+        return decodeWithConverter(body, choice.converterName);
+    case HtmlEncoding::Replacement:
+        return decodeReplacement(body);
     }
     return {};
 }

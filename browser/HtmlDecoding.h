@@ -2,7 +2,9 @@
 
 // Turns the bytes of a served page into text the way a browser does when no transport charset is
 // known: a byte-order mark wins, then the charset the page declares in its first 1024 bytes, else
-// UTF-8. Bytes invalid in the chosen encoding become U+FFFD.
+// UTF-8. Every charset label browsers know is decoded (Shift_JIS, EUC-KR, KOI8-R, ...); a page whose
+// declared charset cannot be decoded is read as UTF-8. Bytes invalid in the chosen encoding become
+// U+FFFD.
 
 #include <QByteArrayView>
 

@@ -12,16 +12,29 @@
 
 namespace hvx::detail {
 
-enum class HtmlEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
+// Utf8, Utf16LE, Utf16BE and Windows1252 are decoded here; Other by the system's converter under
+// its name; Replacement stands for the encodings browsers refuse to decode (ISO-2022-KR, HZ), whose
+// whole content reads as one U+FFFD.
+enum class HtmlEncoding { Utf8, Utf16LE, Utf16BE, Windows1252, Other, Replacement };
+
+struct Encoding {
+    HtmlEncoding encoding = HtmlEncoding::Utf8;
+    const char* converterName = nullptr; // for Other: the name QStringDecoder knows it by
+};
 
 struct EncodingChoice {
     HtmlEncoding encoding = HtmlEncoding::Utf8;
-    qsizetype bomLength = 0; // bytes of byte-order mark to skip
+    qsizetype bomLength = 0;             // bytes of byte-order mark to skip
+    const char* converterName = nullptr; // for Other
+    // The charset the page declared when it could not be decoded, as written (the page is then read
+    // as UTF-8); empty otherwise.
+    QByteArray undecodableLabel;
 };
 
-// The encoding named by a label as pages write it ("latin1", " UTF-8 "); nullopt for labels this
-// program does not decode.
-std::optional<HtmlEncoding> EncodingForLabel(QByteArrayView label);
+// The encoding named by a label as pages write it ("latin1", " Shift_JIS ", "x-sjis"), after the
+// label table browsers share; nullopt for labels that name no encoding, and for encodings the
+// system's converter cannot decode.
+std::optional<Encoding> EncodingForLabel(QByteArrayView label);
 
 // Byte-order mark first, then the charset declared by a <meta> in the first 1024 bytes, else UTF-8.
 EncodingChoice ChooseHtmlEncoding(QByteArrayView bytes);

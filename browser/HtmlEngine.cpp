@@ -20,6 +20,21 @@ std::unique_ptr<HtmlLinkView> HtmlElement::link()
     return view;
 }
 
+QString HtmlElement::innerTextPrefix(qsizetype)
+{
+    return innerText();
+}
+
+QString HtmlElement::outerHtmlPrefix(qsizetype)
+{
+    return outerHTML();
+}
+
+bool HtmlDocument::mayContain(QChar)
+{
+    return true;
+}
+
 LoadingPage::~LoadingPage() = default;
 
 } // namespace hvx

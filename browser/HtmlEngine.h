@@ -61,6 +61,11 @@ public:
     virtual QString innerText() = 0;
     // The markup of the element and its content, serialised as browsers do.
     virtual QString outerHTML() = 0;
+    // innerText() and outerHTML() for a caller that keeps only their first `maxLength` UTF-16 code
+    // units: the value itself, or its start of at least `maxLength` units. An engine that can stop
+    // early does (the static one); the others give the whole value.
+    virtual QString innerTextPrefix(qsizetype maxLength);
+    virtual QString outerHtmlPrefix(qsizetype maxLength);
     // The element's default action: a link navigates.
     virtual void click() = 0;
     // Every element inside this one (not itself), in document order. Only "*" is used by callers.
@@ -82,6 +87,9 @@ public:
     virtual std::unique_ptr<HtmlElement> body() = 0;
     // Every element of the document, head included, in source order.
     virtual std::unique_ptr<HtmlElementCollection> all() = 0;
+    // False only when the character occurs nowhere in the document's text, names, attribute values
+    // and comments, so no value read from it can hold it. Engines that cannot tell cheaply say true.
+    virtual bool mayContain(QChar character);
 };
 
 } // namespace hvx

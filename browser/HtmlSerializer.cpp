@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "RenderedText.h"
 #include "StaticHtmlTree.h"
 
 namespace hvx::detail {
@@ -60,17 +64,32 @@ bool holdsRawText(const GumboNode* element)
     }
 }
 
-// Appends `text` escaping '&', U+00A0 (bytes C2 A0) and, for text, '<' and '>' or, for attribute
-// values, '"'. Copies unescaped stretches in one go.
-void appendEscaped(std::string& out, const char* text, bool attributeMode)
+// Markup being written, up to a limit in bytes: a string from the tree is copied only as far as it
+// can still count, so past the limit the text may be cut anywhere, never before it.
+struct Markup {
+    std::string out;
+    std::size_t limit = SIZE_MAX;
+
+    bool full() const { return out.size() >= limit; }
+    // The length of `text` as far as it can count.
+    std::size_t usableLength(const char* text) const
+    {
+        return full() ? 0 : strnlen(text, limit - out.size());
+    }
+};
+
+// Appends the first `length` bytes of `text` escaping '&', U+00A0 (bytes C2 A0) and, for text, '<'
+// and '>' or, for attribute values, '"'. Copies unescaped stretches in one go.
+void appendEscaped(std::string& out, const char* text, std::size_t length, bool attributeMode)
 {
     const char* run = text;
     const char* p = text;
+    const char* end = text + length;
     const auto flush = [&] {
-        if (p != run)
+        if (p > run)
             out.append(run, std::size_t(p - run));
     };
-    for (; *p; ++p) {
+    for (; p < end; ++p) {
         const char* replacement = nullptr;
         int consumed = 1;
         switch (*p) {
@@ -105,71 +124,100 @@ void appendEscaped(std::string& out, const char* text, bool attributeMode)
     flush();
 }
 
-void appendNode(const GumboNode* node, const GumboNode* parent, std::string& out);
-
-void appendElement(const GumboNode* element, std::string& out)
+void appendStartTag(const GumboNode* element, Markup& markup)
 {
+    std::string& out = markup.out;
     out.push_back('<');
     AppendLocalName(element, out);
     const GumboVector& attributes = element->v.element.attributes;
-    for (unsigned int i = 0; i < attributes.length; ++i) {
+    for (unsigned int i = 0; i < attributes.length && !markup.full(); ++i) {
         const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
         out.push_back(' ');
         AppendAttributeName(attribute, out);
         out.append("=\"");
-        appendEscaped(out, attribute->value, true);
+        appendEscaped(out, attribute->value, markup.usableLength(attribute->value), true);
         out.push_back('"');
     }
     out.push_back('>');
-    if (isVoidElement(element))
-        return;
-    // gumbo keeps a template's contents as its children; browsers write them inside the template.
-    const GumboVector& children = element->v.element.children;
-    for (unsigned int i = 0; i < children.length; ++i)
-        appendNode(static_cast<const GumboNode*>(children.data[i]), element, out);
+}
+
+void appendEndTag(const GumboNode* element, std::string& out)
+{
     out.append("</");
     AppendLocalName(element, out);
     out.push_back('>');
 }
 
-void appendNode(const GumboNode* node, const GumboNode* parent, std::string& out)
+void appendLeaf(const GumboNode* node, const GumboNode* parent, Markup& markup)
 {
+    std::string& out = markup.out;
+    const char* text = node->v.text.text;
     switch (node->type) {
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        appendElement(node, out);
-        break;
     case GUMBO_NODE_TEXT:
     case GUMBO_NODE_WHITESPACE:
     case GUMBO_NODE_CDATA:
         if (holdsRawText(parent))
-            out.append(node->v.text.text);
+            out.append(text, markup.usableLength(text));
         else
-            appendEscaped(out, node->v.text.text, false);
+            appendEscaped(out, text, markup.usableLength(text), false);
         break;
     case GUMBO_NODE_COMMENT:
         out.append("<!--");
-        out.append(node->v.text.text);
+        out.append(text, markup.usableLength(text));
         out.append("-->");
         break;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
     case GUMBO_NODE_DOCUMENT:
         break;
     }
 }
 
+// The walk keeps its own stack of open elements: the page decides how deep it goes.
+void appendElement(const GumboNode* root, Markup& markup)
+{
+    struct Open {
+        const GumboNode* element;
+        unsigned int next = 0; // the child to write next
+    };
+    appendStartTag(root, markup);
+    if (isVoidElement(root))
+        return;
+    std::vector<Open> stack{{root}};
+    while (!stack.empty() && !markup.full()) {
+        Open& open = stack.back();
+        // gumbo keeps a template's contents as its children; browsers write them inside the template.
+        const GumboVector& children = open.element->v.element.children;
+        if (open.next == children.length) {
+            appendEndTag(open.element, markup.out);
+            stack.pop_back();
+            continue;
+        }
+        const auto* child = static_cast<const GumboNode*>(children.data[open.next++]);
+        if (!IsElement(child)) {
+            appendLeaf(child, open.element, markup);
+            continue;
+        }
+        appendStartTag(child, markup);
+        if (!isVoidElement(child))
+            stack.push_back({child});
+    }
+}
+
 } // namespace
 
-QString SerializeOuterHtml(const GumboNode* element)
+QString SerializeOuterHtml(const GumboNode* element, qsizetype maxLength)
 {
-    std::string out;
+    Markup markup;
+    markup.limit = Utf8BytesFor(maxLength);
     // The markup's extent in the source is a good guess at the size of its serialisation.
     const GumboElement& e = element->v.element;
     std::size_t guess = 256;
     if (e.end_pos.offset > e.start_pos.offset)
         guess += std::size_t(e.end_pos.offset - e.start_pos.offset) + e.original_end_tag.length;
-    out.reserve(guess + guess / 8);
-    appendElement(element, out);
-    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+    markup.out.reserve(std::min(guess + guess / 8, markup.limit));
+    appendElement(element, markup);
+    return CutUtf8Text(markup.out, maxLength);
 }
 
 } // namespace hvx::detail

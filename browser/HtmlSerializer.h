@@ -5,12 +5,16 @@
 // (this Chromium leaves '<' and '>' in attribute values alone), raw text of script, style and the
 // like unescaped, void elements without end tag, template contents inside the template.
 
+#include <QtGlobal>
+
 #include <gumbo.h>
 
 class QString;
 
 namespace hvx::detail {
 
-QString SerializeOuterHtml(const GumboNode* element);
+// With a `maxLength`, writing stops once that many UTF-16 code units are written and the markup is
+// cut there.
+QString SerializeOuterHtml(const GumboNode* element, qsizetype maxLength = -1);
 
 } // namespace hvx::detail

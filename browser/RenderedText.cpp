@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -367,16 +368,18 @@ bool isLastRow(const GumboNode* row)
 }
 
 // The text of an <option> as the select shows it: white space stripped and collapsed.
-void appendOptionText(const GumboNode* node, QByteArray& out)
+void appendOptionText(const GumboNode* option, QByteArray& out)
 {
-    const GumboVector& children = ChildrenOf(node);
-    for (unsigned int i = 0; i < children.length; ++i) {
-        const auto* child = static_cast<const GumboNode*>(children.data[i]);
-        if (IsTextLike(child))
-            out.append(child->v.text.text);
-        else if (child->type == GUMBO_NODE_ELEMENT && !LocalNameIs(child, "script"))
-            appendOptionText(child, out);
-    }
+    ForEachDescendant(
+        option,
+        [&](const GumboNode* node) {
+            if (IsTextLike(node))
+                out.append(node->v.text.text);
+            return true;
+        },
+        [](const GumboNode* element) {
+            return element->type == GUMBO_NODE_ELEMENT && !LocalNameIs(element, "script");
+        });
 }
 
 QByteArray optionLabel(const GumboNode* option)
@@ -406,9 +409,10 @@ bool isCollapsibleSpace(char c)
 
 class TextRenderer {
 public:
-    explicit TextRenderer(const GumboNode* target) : m_target(target) {}
+    // `limit`: the walk stops once the text written reaches that many bytes.
+    TextRenderer(const GumboNode* target, std::size_t limit) : m_target(target), m_limit(limit) {}
 
-    QString run()
+    std::string run()
     {
         if (IsHtmlElement(m_target, GUMBO_TAG_BR))
             return {};
@@ -425,8 +429,8 @@ public:
         for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
             m_preserve = preservesWhiteSpace(m_preserve, *it);
         m_out.reserve(256);
-        visitContent(root);
-        return Utf8Text(QByteArrayView(m_out.data(), qsizetype(m_out.size())));
+        walk(root);
+        return m_out;
     }
 
 private:
@@ -446,6 +450,13 @@ private:
         flushBreaks();
         m_out.append(text, length);
         m_hasOutput = true;
+        if (m_out.size() >= m_limit)
+            m_finished = true;
+    }
+    // How many bytes of a run of text can still count: the rest of a long run is not even looked at.
+    std::size_t usableRun() const
+    {
+        return !m_capturing ? SIZE_MAX : m_out.size() >= m_limit ? 1 : m_limit - m_out.size();
     }
     // A collapsible space is written only once visible content follows it on the same line.
     void resolveSpace()
@@ -515,27 +526,84 @@ private:
     }
 
     // --- the walk ---
+    //
+    // The walk keeps its own stack (the page decides how deep it goes). Entering an element does
+    // what comes before its content and pushes a frame for the content; leaving the frame does what
+    // comes after, innermost first: the content's own ending, then that of the element's kind.
 
-    void visitChildren(const GumboNode* node)
+    // What an element's frame does once its content has been walked.
+    enum class Exit {
+        Content,    // the content alone (the start of the walk, MathML, SVG containers)
+        Box,        // an HTML element: the content, then what its box does after it
+        SvgPicture, // an <svg> in HTML: its children are walked as graphics, without content step
+        SvgText,    // SVG <text> or <foreignObject>: the content, then back to the mode around it
+    };
+    // Which children a frame walks.
+    enum class Children { None, All, Summary };
+
+    struct Frame {
+        const GumboNode* element = nullptr;
+        Exit exit = Exit::Content;
+        Children children = Children::None;
+        unsigned int next = 0;
+        bool dropText = false;
+        Box box = Box::Inline;
+        bool isTarget = false;
+        bool savedPreserve = false;    // around the content
+        bool savedSvgPreserve = false; // around an SVG <text>
+        Mode savedMode = Mode::Html;
+    };
+
+    void walk(const GumboNode* root)
     {
-        const GumboVector& children = ChildrenOf(node);
-        const bool dropText = dropsText(node);
-        for (unsigned int i = 0; i < children.length && !m_finished; ++i) {
-            const auto* child = static_cast<const GumboNode*>(children.data[i]);
-            if (!(dropText && IsTextLike(child)))
-                visitNode(child);
-            // Past the target only a space it left pending matters, until it is settled.
-            if (m_afterTarget && m_space != Space::Captured)
-                m_finished = true;
+        Frame frame;
+        frame.element = root;
+        enterContent(frame);
+        m_stack.push_back(frame);
+        while (!m_stack.empty()) {
+            const GumboNode* child = nextChild(m_stack.back());
+            if (!child) {
+                const Frame done = m_stack.back();
+                m_stack.pop_back();
+                leave(done);
+                if (!m_stack.empty())
+                    afterChild(m_stack.back());
+                continue;
+            }
+            if (IsTextLike(child)) {
+                visitText(child->v.text.text);
+                afterChild(m_stack.back());
+            } else if (!IsElement(child) || !enterElement(child)) {
+                afterChild(m_stack.back());
+            }
         }
     }
 
-    void visitNode(const GumboNode* node)
+    // The frame's next child to visit, or nullptr when its content is done.
+    const GumboNode* nextChild(Frame& frame)
     {
-        if (IsTextLike(node))
-            visitText(node->v.text.text);
-        else if (IsElement(node))
-            visitElement(node);
+        if (frame.children == Children::Summary) {
+            if (frame.next++ > 0)
+                return nullptr;
+            return detailsSummary(frame.element);
+        }
+        if (frame.children != Children::All)
+            return nullptr;
+        const GumboVector& children = ChildrenOf(frame.element);
+        while (frame.next < children.length && !m_finished) {
+            const auto* child = static_cast<const GumboNode*>(children.data[frame.next++]);
+            if (!(frame.dropText && IsTextLike(child)))
+                return child;
+            afterChild(frame);
+        }
+        return nullptr;
+    }
+
+    // Past the target only a space it left pending matters, until it is settled.
+    void afterChild(const Frame& parent)
+    {
+        if (parent.children == Children::All && m_afterTarget && m_space != Space::Captured)
+            m_finished = true;
     }
 
     void visitText(const char* text)
@@ -543,7 +611,7 @@ private:
         if (m_mode == Mode::SvgGraphics)
             return;
         const char* p = text;
-        while (*p) {
+        while (*p && !m_finished) {
             if (m_preserve) {
                 if (*p == '\n') {
                     forcedBreak("\n");
@@ -551,7 +619,8 @@ private:
                     continue;
                 }
                 const char* run = p;
-                while (*p && *p != '\n')
+                const std::size_t usable = usableRun();
+                while (*p && *p != '\n' && std::size_t(p - run) < usable)
                     ++p;
                 content(run, p - run);
                 continue;
@@ -562,19 +631,22 @@ private:
                 continue;
             }
             const char* run = p;
-            while (*p && !isCollapsibleSpace(*p))
+            const std::size_t usable = usableRun();
+            while (*p && !isCollapsibleSpace(*p) && std::size_t(p - run) < usable)
                 ++p;
             content(run, p - run);
         }
     }
 
-    // The element's own content, with the target's content captured.
-    void visitContent(const GumboNode* element)
+    // The start of the element's own content, with the target's content captured; sets which
+    // children the frame walks.
+    void enterContent(Frame& frame)
     {
-        const bool isTarget = element == m_target;
-        if (isTarget)
+        const GumboNode* element = frame.element;
+        frame.isTarget = element == m_target;
+        if (frame.isTarget)
             m_capturing = true;
-        const bool savedPreserve = m_preserve;
+        frame.savedPreserve = m_preserve;
         m_preserve = preservesWhiteSpace(m_preserve, element);
         if (IsHtmlElement(element, GUMBO_TAG_SELECT)) {
             visitOptions(element);
@@ -584,13 +656,17 @@ private:
             if (!label.isEmpty())
                 content(label.constData(), label.size());
         } else if (IsHtmlElement(element, GUMBO_TAG_DETAILS) && !hasAttribute(element, "open")) {
-            if (const GumboNode* summary = detailsSummary(element))
-                visitNode(summary);
+            frame.children = Children::Summary;
         } else if (!(isHtml(element) && htmlBox(element) == Box::Replaced)) {
-            visitChildren(element);
+            frame.children = Children::All;
+            frame.dropText = dropsText(element);
         }
-        m_preserve = savedPreserve;
-        if (isTarget) {
+    }
+
+    void leaveContent(const Frame& frame)
+    {
+        m_preserve = frame.savedPreserve;
+        if (frame.isTarget) {
             m_capturing = false;
             m_afterTarget = true;
         }
@@ -623,117 +699,167 @@ private:
         }
     }
 
-    void visitElement(const GumboNode* element)
+    // Does what comes before the element's content and pushes the frame for it; false when the
+    // element has no content to walk (then nothing comes after it either).
+    bool enterElement(const GumboNode* element)
     {
-        if (isSvg(element)) {
-            visitSvgElement(element);
-            return;
-        }
+        Frame frame;
+        frame.element = element;
+        if (isSvg(element))
+            return enterSvgElement(frame);
         if (!isHtml(element)) { // MathML: its text flows inline
-            visitContent(element);
-            return;
+            enterContent(frame);
+            m_stack.push_back(frame);
+            return true;
         }
-        switch (htmlBox(element)) {
+        frame.exit = Exit::Box;
+        frame.box = htmlBox(element);
+        switch (frame.box) {
         case Box::None:
         case Box::Column:
-            return;
+            return false;
         case Box::Break:
             forcedBreak("\n");
-            return;
+            return false;
         case Box::WordBreak:
             m_afterZeroWidthSpace = true;
-            return;
+            return false;
         case Box::Inline:
         case Box::RowGroup:
-            visitContent(element);
-            return;
+            break;
         case Box::Block:
         case Box::Table:
         case Box::Caption:
-            requiredBreak(1);
-            visitContent(element);
-            requiredBreak(1);
-            return;
-        case Box::Paragraph:
-            requiredBreak(2);
-            visitContent(element);
-            requiredBreak(2);
-            return;
         case Box::Option:
             requiredBreak(1);
-            visitContent(element);
-            requiredBreak(1);
-            return;
+            break;
+        case Box::Paragraph:
+            requiredBreak(2);
+            break;
         case Box::Quote:
             // The quotation marks are text in the line, so white space next to them stays.
             resolveSpace();
             m_lineStart = false;
-            visitContent(element);
-            resolveSpace();
-            m_lineStart = false;
-            return;
+            break;
         case Box::Row:
-            startContext();
-            visitContent(element);
-            if (isLastRow(element))
-                dropSpace();
-            else
-                forcedBreak("\n");
-            return;
         case Box::Cell:
             startContext();
-            visitContent(element);
-            dropSpace();
-            if (isLaterRenderedSibling(element, isCell))
-                forcedBreak("\t");
-            return;
+            break;
         case Box::InlineBlock:
         case Box::Replaced:
         case Box::Select:
             // An atomic box in the line: a space before it stays, its own content starts afresh.
             resolveSpace();
             startContext();
-            visitContent(element);
+            break;
+        }
+        enterContent(frame);
+        m_stack.push_back(frame);
+        return true;
+    }
+
+    void leaveBox(const Frame& frame)
+    {
+        switch (frame.box) {
+        case Box::None:
+        case Box::Column:
+        case Box::Break:
+        case Box::WordBreak:
+        case Box::Inline:
+        case Box::RowGroup:
+            return;
+        case Box::Block:
+        case Box::Table:
+        case Box::Caption:
+        case Box::Option:
+            requiredBreak(1);
+            return;
+        case Box::Paragraph:
+            requiredBreak(2);
+            return;
+        case Box::Quote:
+            resolveSpace();
+            m_lineStart = false;
+            return;
+        case Box::Row:
+            if (isLastRow(frame.element))
+                dropSpace();
+            else
+                forcedBreak("\n");
+            return;
+        case Box::Cell:
+            dropSpace();
+            if (isLaterRenderedSibling(frame.element, isCell))
+                forcedBreak("\t");
+            return;
+        case Box::InlineBlock:
+        case Box::Replaced:
+        case Box::Select:
             dropSpace();
             m_lineStart = false;
             return;
         }
     }
 
-    void visitSvgElement(const GumboNode* element)
+    bool enterSvgElement(Frame& frame)
     {
-        const Mode savedMode = m_mode;
+        const GumboNode* element = frame.element;
+        frame.savedMode = m_mode;
         if (m_mode == Mode::Html) {
             // An <svg> in HTML is a picture in the line; only its <text> elements give text.
             resolveSpace();
             m_mode = Mode::SvgGraphics;
-            visitChildren(element);
-            m_mode = savedMode;
-            dropSpace();
-            m_lineStart = false;
-            return;
+            frame.exit = Exit::SvgPicture;
+            frame.children = Children::All;
+            frame.dropText = dropsText(element);
+            m_stack.push_back(frame);
+            return true;
         }
         if (!isRenderedSvgContainer(element))
-            return;
+            return false;
         const bool text = LocalNameIs(element, "text");
         if (text || LocalNameIs(element, "foreignObject")) {
             requiredBreak(1);
             m_mode = text ? Mode::SvgText : Mode::Html;
             // SVG text collapses white space unless it asks for xml:space="preserve", whatever
             // the HTML around the picture does.
-            const bool savedPreserve = m_preserve;
+            frame.savedSvgPreserve = m_preserve;
             if (text)
                 m_preserve = keepsSvgSpace(element);
-            visitContent(element);
-            m_preserve = savedPreserve;
-            m_mode = savedMode;
+            frame.exit = Exit::SvgText;
+        }
+        enterContent(frame);
+        m_stack.push_back(frame);
+        return true;
+    }
+
+    void leave(const Frame& frame)
+    {
+        switch (frame.exit) {
+        case Exit::Content:
+            leaveContent(frame);
+            return;
+        case Exit::Box:
+            leaveContent(frame);
+            leaveBox(frame);
+            return;
+        case Exit::SvgPicture:
+            m_mode = frame.savedMode;
+            dropSpace();
+            m_lineStart = false;
+            return;
+        case Exit::SvgText:
+            leaveContent(frame);
+            m_preserve = frame.savedSvgPreserve;
+            m_mode = frame.savedMode;
             requiredBreak(1);
             return;
         }
-        visitContent(element);
     }
 
     const GumboNode* m_target;
+    std::size_t m_limit;
+    std::vector<Frame> m_stack;
     std::string m_out;
     Mode m_mode = Mode::Html;
     Space m_space = Space::None;
@@ -749,43 +875,51 @@ private:
     bool m_finished = false;
 };
 
-void appendTextContent(const GumboNode* node, QByteArray& out)
+void appendTextContent(const GumboNode* element, std::string& out, std::size_t limit)
 {
     // A template's content lives in a separate fragment in the DOM, not among its children.
-    if (node->type == GUMBO_NODE_TEMPLATE)
+    if (element->type == GUMBO_NODE_TEMPLATE)
         return;
-    const GumboVector& children = ChildrenOf(node);
-    for (unsigned int i = 0; i < children.length; ++i) {
-        const auto* child = static_cast<const GumboNode*>(children.data[i]);
-        if (IsTextLike(child))
-            out.append(child->v.text.text);
-        else if (IsElement(child))
-            appendTextContent(child, out);
-    }
+    ForEachDescendant(
+        element,
+        [&](const GumboNode* node) {
+            if (IsTextLike(node))
+                out.append(node->v.text.text, strnlen(node->v.text.text, limit - out.size()));
+            return out.size() < limit;
+        },
+        [](const GumboNode* inner) { return inner->type != GUMBO_NODE_TEMPLATE; });
 }
 
 } // namespace
 
-QString TextContent(const GumboNode* element)
+QString CutUtf8Text(std::string_view utf8, qsizetype maxLength)
 {
-    QByteArray out;
-    appendTextContent(element, out);
-    return Utf8Text(out);
+    QString text = Utf8Text(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    if (maxLength >= 0 && text.size() > maxLength)
+        text.truncate(maxLength);
+    return text;
 }
 
-QString RenderedText(const GumboNode* element)
+QString TextContent(const GumboNode* element, qsizetype maxLength)
+{
+    std::string out;
+    appendTextContent(element, out, Utf8BytesFor(maxLength));
+    return CutUtf8Text(out, maxLength);
+}
+
+QString RenderedText(const GumboNode* element, qsizetype maxLength)
 {
     if (!isHtml(element))
         return {};
     switch (rendering(element)) {
     case Rendering::NotRendered:
-        return TextContent(element);
+        return TextContent(element, maxLength);
     case Rendering::Skipped:
         return {};
     case Rendering::Rendered:
         break;
     }
-    return TextRenderer(element).run();
+    return CutUtf8Text(TextRenderer(element, Utf8BytesFor(maxLength)).run(), maxLength);
 }
 
 } // namespace hvx::detail

@@ -6,18 +6,38 @@
 // CSS collapses it, nothing from script, style, head, [hidden] and the like. A page has no layout
 // here, so a block's inline content counts as one line: only <br> and blocks break it.
 
+#include <QtGlobal>
+
 #include <gumbo.h>
+
+#include <cstddef>
+#include <string_view>
 
 class QString;
 
 namespace hvx::detail {
 
+// Stands for "the whole value" where a length limit is asked for.
+inline constexpr qsizetype NoLengthLimit = -1;
+
 // The element's innerText; its textContent when the element itself is not rendered (inside head or
 // a hidden element), as browsers do; empty for elements outside the HTML namespace, which have no
-// innerText.
-QString RenderedText(const GumboNode* element);
+// innerText. With a `maxLength`, the walk stops once that many UTF-16 code units are written and
+// the text is cut there: the start of the text is the same either way.
+QString RenderedText(const GumboNode* element, qsizetype maxLength = NoLengthLimit);
 
-// The concatenated text of every text node inside the element (the DOM's textContent).
-QString TextContent(const GumboNode* element);
+// The concatenated text of every text node inside the element (the DOM's textContent), cut to
+// `maxLength` like RenderedText.
+QString TextContent(const GumboNode* element, qsizetype maxLength = NoLengthLimit);
+
+// How many UTF-8 bytes surely hold `maxLength` UTF-16 code units, and then some: a code unit takes
+// at most three bytes, and a sequence cut at the end must not reach into the units kept.
+constexpr std::size_t Utf8BytesFor(qsizetype maxLength)
+{
+    return maxLength < 0 ? std::size_t(-1) : std::size_t(maxLength) * 3 + 4;
+}
+
+// The text of UTF-8 `utf8`, keeping a leading U+FEFF, cut to `maxLength` code units.
+QString CutUtf8Text(std::string_view utf8, qsizetype maxLength);
 
 } // namespace hvx::detail

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,7 @@ struct StaticHtmlDocument::Page {
     std::vector<Element> elements; // every element in document order, template contents left out
     int body = -1;
     QUrl address;
+    QString undecodableCharset;
     std::optional<WebUrl> base; // nullopt when the page's <base href> is not a valid address
     WebUrl::QueryEncoding queryEncoding = WebUrl::QueryEncoding::Utf8;
     QList<QUrl> navigations;
@@ -140,6 +143,14 @@ public:
 
     QString innerText() override { return detail::RenderedText(m_node); }
     QString outerHTML() override { return detail::SerializeOuterHtml(m_node); }
+    QString innerTextPrefix(qsizetype maxLength) override
+    {
+        return detail::RenderedText(m_node, std::max<qsizetype>(maxLength, 0));
+    }
+    QString outerHtmlPrefix(qsizetype maxLength) override
+    {
+        return detail::SerializeOuterHtml(m_node, std::max<qsizetype>(maxLength, 0));
+    }
 
     void click() override
     {
@@ -218,26 +229,40 @@ std::unique_ptr<HtmlElement> StaticCollection::item(int index)
                                            m_listed ? m_indices[std::size_t(index)] : m_begin + index);
 }
 
-// Lists the elements under `node` in document order, repairing gumbo's tree on the way when the
-// source needed workarounds. A template's content is a separate fragment in the DOM, so it is
-// walked (for the repairs) but not listed.
-void collectElements(GumboNode* node, bool listed, Page& page, const detail::GumboSource* repairs)
+// Lists the elements under the document in document order, repairing gumbo's tree on the way when
+// the source needed workarounds. A template's content is a separate fragment in the DOM, so it is
+// walked (for the repairs) but not listed. The walk keeps its own stack: the page decides how deep
+// it goes.
+void collectElements(GumboNode* document, Page& page, const detail::GumboSource* repairs)
 {
-    const GumboVector& children = detail::ChildrenOf(node);
-    for (unsigned int i = 0; i < children.length; ++i) {
-        auto* child = static_cast<GumboNode*>(children.data[i]);
+    struct Level {
+        GumboNode* node;
+        unsigned int next = 0;        // the child to visit next
+        bool listed = true;           // whether the children are listed
+        std::size_t index = SIZE_MAX; // the node's entry in page.elements, when it has one
+    };
+    std::vector<Level> stack{{document}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        const GumboVector& children = detail::ChildrenOf(level.node);
+        if (level.next == children.length) {
+            if (level.index != SIZE_MAX)
+                page.elements[level.index].end = int(page.elements.size());
+            stack.pop_back();
+            continue;
+        }
+        auto* child = static_cast<GumboNode*>(children.data[level.next++]);
         if (repairs)
             detail::RepairGumboNode(child, *repairs);
         if (!detail::IsElement(child))
             continue;
-        if (!listed) {
-            collectElements(child, false, page, repairs);
+        if (!level.listed) {
+            stack.push_back({child, 0, false});
             continue;
         }
         const std::size_t index = page.elements.size();
         page.elements.push_back({child, 0});
-        collectElements(child, child->type != GUMBO_NODE_TEMPLATE, page, repairs);
-        page.elements[index].end = int(page.elements.size());
+        stack.push_back({child, 0, child->type != GUMBO_NODE_TEMPLATE, index});
     }
 }
 
@@ -250,6 +275,7 @@ std::unique_ptr<StaticHtmlDocument> StaticHtmlDocument::parse(const QByteArray& 
 
     const detail::EncodingChoice encoding = detail::ChooseHtmlEncoding(bytes);
     QByteArray text = detail::DecodeHtmlBytesToUtf8(bytes, encoding);
+    page->undecodableCharset = QString::fromUtf8(encoding.undecodableLabel);
     if (encoding.encoding == detail::HtmlEncoding::Windows1252)
         page->queryEncoding = WebUrl::QueryEncoding::Windows1252;
 
@@ -266,7 +292,7 @@ std::unique_ptr<StaticHtmlDocument> StaticHtmlDocument::parse(const QByteArray& 
 
     page->elements.reserve(std::size_t(page->source.size() / 64));
     const bool repair = !source.noscriptStartTags.empty() || !source.insertedComments.empty();
-    collectElements(page->output->document, true, *page, repair ? &source : nullptr);
+    collectElements(page->output->document, *page, repair ? &source : nullptr);
     page->classNames.resize(page->elements.size());
 
     // The body is the first body or frameset child of the root element.
@@ -308,6 +334,11 @@ QUrl StaticHtmlDocument::address() const
     return m_page->address;
 }
 
+QString StaticHtmlDocument::undecodableCharset() const
+{
+    return m_page->undecodableCharset;
+}
+
 QList<QUrl> StaticHtmlDocument::requestedNavigations() const
 {
     return m_page->navigations;
@@ -328,6 +359,32 @@ std::unique_ptr<HtmlElement> StaticHtmlDocument::body()
 std::unique_ptr<HtmlElementCollection> StaticHtmlDocument::all()
 {
     return std::make_unique<StaticCollection>(m_page, 0, int(m_page->elements.size()));
+}
+
+bool StaticHtmlDocument::mayContain(QChar character)
+{
+    // Names and comments stand in the source as written; text and attribute values may also come
+    // from character references, which only the tree holds decoded.
+    const QByteArray utf8 = QString(character).toUtf8();
+    const char* bytes = utf8.constData();
+    if (m_page->source.contains(utf8))
+        return true;
+    const auto holds = [bytes](const char* text) { return std::strstr(text, bytes) != nullptr; };
+    bool found = false;
+    detail::ForEachDescendant(
+        m_page->output->document,
+        [&](const GumboNode* node) {
+            if (detail::IsTextLike(node)) {
+                found = holds(node->v.text.text);
+            } else if (detail::IsElement(node)) {
+                const GumboVector& attributes = node->v.element.attributes;
+                for (unsigned int i = 0; i < attributes.length && !found; ++i)
+                    found = holds(static_cast<const GumboAttribute*>(attributes.data[i])->value);
+            }
+            return !found;
+        },
+        [](const GumboNode*) { return true; });
+    return found;
 }
 
 } // namespace hvx

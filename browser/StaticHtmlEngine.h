@@ -22,6 +22,9 @@ public:
     ~StaticHtmlDocument() override;
 
     QUrl address() const;
+    // The charset the page declared when no decoder reads it ("foo", "iso-8859-16"), as written
+    // in lower case; the page was then read as UTF-8. Empty when the page was decoded as declared.
+    QString undecodableCharset() const;
     // Addresses that click() on links asked to navigate to, oldest first. The document itself never
     // changes; a caller that follows navigations loads the last one as a new document.
     QList<QUrl> requestedNavigations() const;
@@ -29,6 +32,7 @@ public:
     QString readyState() override;
     std::unique_ptr<HtmlElement> body() override;
     std::unique_ptr<HtmlElementCollection> all() override;
+    bool mayContain(QChar character) override;
 
     struct Page;
 

@@ -34,6 +34,37 @@ inline const GumboVector& ChildrenOf(const GumboNode* node)
     return node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
 }
 
+inline const GumboNode* ChildAt(const GumboNode* parent, unsigned int index)
+{
+    const GumboVector& children = ChildrenOf(parent);
+    return index < children.length ? static_cast<const GumboNode*>(children.data[index]) : nullptr;
+}
+
+// Calls `visit` for every node under `root` in document order, going into the elements for which
+// `enters` says so, until `visit` returns false. It follows parent links instead of recursing: the
+// page decides how deep it goes.
+template <typename Visit, typename Enters>
+void ForEachDescendant(const GumboNode* root, Visit visit, Enters enters)
+{
+    const GumboNode* node = ChildAt(root, 0);
+    while (node) {
+        if (!visit(node))
+            return;
+        if (IsElement(node) && enters(node)) {
+            if (const GumboNode* first = ChildAt(node, 0)) {
+                node = first;
+                continue;
+            }
+        }
+        const GumboNode* next = nullptr;
+        while (!next && node != root) {
+            next = ChildAt(node->parent, unsigned(node->index_within_parent) + 1);
+            node = node->parent;
+        }
+        node = next;
+    }
+}
+
 // Appends the element's local name in UTF-8 as the DOM holds it: lower case for HTML elements
 // (custom ones included), the case-adjusted SVG name ("foreignObject") for SVG elements.
 void AppendLocalName(const GumboNode* element, std::string& out);

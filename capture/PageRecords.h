@@ -8,6 +8,7 @@
 //     page.unreadable;   // blocks whose parsing failed: counted, reported at the end of a run
 
 #include <extract/ListingRecord.h>
+#include <extract/ListingText.h>
 
 #include <QStringList>
 
@@ -15,8 +16,8 @@
 
 namespace hvx {
 
-// A listing block is parsed from its first 10000 UTF-16 code units only.
-inline constexpr qsizetype ListingBlockLimit = 10000;
+// ListingBlockLimit (extract/ListingText.h): a listing block is parsed from its first 10000 UTF-16
+// code units only.
 
 struct PageRecords {
     ListingRecords records;

@@ -53,6 +53,9 @@ inline constexpr std::array<QStringView, 19> ListingClassNames = {u"info",
 // The separator that starts every listing container, and the character the page text is cut at.
 inline constexpr QChar ListingSeparator = u'§';
 
+// A listing block is parsed from its first 10000 UTF-16 code units only.
+inline constexpr qsizetype ListingBlockLimit = 10000;
+
 // A page that cannot be read as a result page. The message is shown to the user as it stands.
 class ExtractionError : public std::runtime_error {
 public:
@@ -63,7 +66,11 @@ private:
     QString m_message;
 };
 
-// The page text of the document: every element inside the body, in document order. Throws
+// The page text of the document: every element inside the body, in document order. Only what the
+// blocks keep is copied: past ListingBlockLimit units after a "§" (or from the start of the text)
+// nothing is, up to the next "§", so nested containers that each hold the rest of the page cost no
+// more than their blocks keep. Cut into blocks and each block cut to ListingBlockLimit, the text
+// reads as if everything had been copied. Throws
 // ExtractionError "Invalid HTML document" without a document and "Can't find <body> element" without
 // a body; engine failures (EngineError) pass through, among them a "track-visit-website" element that
 // is not a link. On failure there is no partial text.

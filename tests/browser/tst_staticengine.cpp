@@ -5,9 +5,11 @@
 #include <browser/HtmlDecoding.h>
 #include <browser/StaticHtmlEngine.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -122,8 +124,14 @@ private slots:
     void viewsOutliveTheDocument();
     void decoding_data();
     void decoding();
+    void undecodableCharsetIsNamed_data();
+    void undecodableCharsetIsNamed();
     void invalidBytesOfRealPage();
     void realPageListings();
+    void prefixesStartTheValue_data();
+    void prefixesStartTheValue();
+    void deepPagesKeepTheirText_data();
+    void deepPagesKeepTheirText();
 };
 
 void TestStaticEngine::innerText_data()
@@ -784,10 +792,36 @@ void TestStaticEngine::decoding_data()
     QTest::newRow("invalid UTF-8")
         << QByteArray("a\xF0\x9F\x98x\xED\xA0\x80y\xC0\x80z\xE0\x80\x80w\xF4\x90\x80\x80v\xFF\xC3")
         << u"a\ufffdx\ufffd\ufffd\ufffdy\ufffd\ufffdz\ufffd\ufffd\ufffdw\ufffd\ufffd\ufffd\ufffdv\ufffd\ufffd"_s;
-    // Chromium decodes these two pages as Shift_JIS and windows-1252; this program knows only UTF-8,
-    // UTF-16 and windows-1252, and looks for the declaration in the first 1024 bytes only.
-    QTest::newRow("unsupported charset") << QByteArray("<meta charset=shift_jis><p>\x82\xA0</p>")
-                                         << u"<meta charset=shift_jis><p>\ufffd\ufffd</p>"_s;
+    QTest::newRow("meta charset shift_jis") << QByteArray("<meta charset=shift_jis><p>\x82\xA0</p>")
+                                            << u"<meta charset=shift_jis><p>\u3042</p>"_s;
+    QTest::newRow("x-sjis is Shift_JIS") << QByteArray("<meta charset=x-sjis><p>\x83\x65\x83\x58\x83\x67</p>")
+                                         << u"<meta charset=x-sjis><p>\u30c6\u30b9\u30c8</p>"_s;
+    QTest::newRow("http-equiv Shift_JIS")
+        << QByteArray(
+               "<meta http-equiv=content-type content=\"text/html; charset=Shift_JIS\"><p>\x82\xA0</p>")
+        << u"<meta http-equiv=content-type content=\"text/html; charset=Shift_JIS\"><p>\u3042</p>"_s;
+    // Invalid bytes as browsers read them: a lead byte whose trail is ASCII gives U+FFFD and keeps
+    // the ASCII character; a lead byte at the end gives U+FFFD.
+    QTest::newRow("invalid Shift_JIS")
+        << QByteArray("<meta charset=sjis>a\xFF\x81 b\x82") << u"<meta charset=sjis>a\ufffd\ufffd b\ufffd"_s;
+    QTest::newRow("ks_c_5601-1987 is EUC-KR") << QByteArray("<meta charset=ks_c_5601-1987><p>\xB0\xA1</p>")
+                                              << u"<meta charset=ks_c_5601-1987><p>\uac00</p>"_s;
+    QTest::newRow("gb2312 is GBK") << QByteArray("<meta charset=gb2312><p>\xC4\xE3</p>")
+                                   << u"<meta charset=gb2312><p>\u4f60</p>"_s;
+    QTest::newRow("koi8-r") << QByteArray("<meta charset=KOI8-R><p>\xC1</p>")
+                            << u"<meta charset=KOI8-R><p>\u0430</p>"_s;
+    QTest::newRow("latin2") << QByteArray("<meta charset=latin2><p>\xB1</p>")
+                            << u"<meta charset=latin2><p>\u0105</p>"_s;
+    QTest::newRow("iso-2022-kr reads as one replacement character")
+        << QByteArray("<meta charset=iso-2022-kr><p>x</p>") << u"\ufffd"_s;
+    QTest::newRow("byte-order mark beats shift_jis")
+        << QByteArray("\xEF\xBB\xBF<meta charset=shift_jis><p>\xE3\x81\x82</p>")
+        << u"<meta charset=shift_jis><p>\u3042</p>"_s;
+    QTest::newRow("unknown label is read as UTF-8")
+        << QByteArray("<meta charset=foo><p>\xC3\xA9</p>") << u"<meta charset=foo><p>\u00e9</p>"_s;
+    QTest::newRow("a later known label wins over an unknown one")
+        << QByteArray("<meta charset=foo><meta charset=shift_jis><p>\x82\xA0</p>")
+        << u"<meta charset=foo><meta charset=shift_jis><p>\u3042</p>"_s;
     const QByteArray padding(1100, 'x');
     QTest::newRow("declaration after 1024 bytes")
         << QByteArray("<!--" + padding + "--><meta charset=windows-1252>\xE9")
@@ -800,6 +834,34 @@ void TestStaticEngine::decoding()
     QFETCH(QString, expected);
 
     QCOMPARE(hvx::DecodeHtmlBytes(bytes), expected);
+}
+
+void TestStaticEngine::undecodableCharsetIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("unknown meta charset") << QByteArray("<meta charset=Foo>") << u"foo"_s;
+    QTest::newRow("unknown http-equiv charset")
+        << QByteArray("<meta http-equiv=Content-Type content='text/html; charset=x-none'>") << u"x-none"_s;
+    QTest::newRow("decoded charset") << QByteArray("<meta charset=shift_jis>") << QString();
+    QTest::newRow("a later known label")
+        << QByteArray("<meta charset=foo><meta charset=euc-jp>") << QString();
+    QTest::newRow("content without http-equiv does not count")
+        << QByteArray("<meta content='text/html; charset=x-none'>") << QString();
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF<meta charset=foo>") << QString();
+    QTest::newRow("no declaration") << QByteArray("<title>t</title>") << QString();
+}
+
+void TestStaticEngine::undecodableCharsetIsNamed()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, named);
+
+    const auto document = hvx::StaticHtmlDocument::parse(head + "<body><p>caf\xC3\xA9</p></body>", QUrl());
+    QCOMPARE(document->undecodableCharset(), named);
+    if (!named.isEmpty())
+        QCOMPARE(document->body()->innerText(), u"caf\u00e9"_s);
 }
 
 void TestStaticEngine::invalidBytesOfRealPage()
@@ -828,6 +890,94 @@ void TestStaticEngine::realPageListings()
     QCOMPARE(
         elementWithClass(*document, u"next ajax-page"_s)->link()->href(),
         u"https://www.yellowpages.com/search?search_terms=supermarket&geo_location_terms=Washington%2C%20DC&page=2"_s);
+}
+
+void TestStaticEngine::prefixesStartTheValue_data()
+{
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("conformance page") << u"static/conformance.html"_s;
+    QTest::newRow("real result page") << u"real/search_pizzeria_sanfrancisco_2023_p1.html"_s;
+}
+
+// A value asked for up to a length is the start of the whole value, however the walk stopped: in
+// the middle of a text, between blocks, in a table, after a multi-byte character.
+void TestStaticEngine::prefixesStartTheValue()
+{
+    QFETCH(QString, page);
+
+    const auto document = StaticHtmlDocument::parse(readFixture(page), QUrl());
+    const auto all = document->all();
+    QVERIFY(all->length() > 20);
+    for (int index = 0; index < all->length(); index += 3) {
+        const auto element = all->item(index);
+        const QString text = element->innerText();
+        const QString markup = element->outerHTML();
+        for (const qsizetype length : {0, 1, 2, 5, 13, 64, 300, 2000, 10000}) {
+            const QString textPrefix = element->innerTextPrefix(length);
+            const QString markupPrefix = element->outerHtmlPrefix(length);
+            QVERIFY2(textPrefix.size() >= std::min(length, text.size()) && text.startsWith(textPrefix),
+                     qPrintable(u"innerText of element %1 up to %2"_s.arg(index).arg(length)));
+            QVERIFY2(markupPrefix.size() >= std::min(length, markup.size()) &&
+                         markup.startsWith(markupPrefix),
+                     qPrintable(u"outerHTML of element %1 up to %2"_s.arg(index).arg(length)));
+        }
+    }
+}
+
+void TestStaticEngine::deepPagesKeepTheirText_data()
+{
+    QTest::addColumn<QByteArray>("open");
+    QTest::addColumn<QByteArray>("close");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QByteArray>("inside");
+
+    const QByteArray select = "<select><option>deep</option></select>";
+    QTest::newRow("divs") << "<div>"_ba
+                          << "</div>"_ba << 5000 << select;
+    QTest::newRow("divs and spans") << "<div><span>"_ba
+                                    << "</span></div>"_ba << 3000 << select;
+    QTest::newRow("lists") << "<ul><li>"_ba
+                           << "</ul>"_ba << 3000 << select;
+    QTest::newRow("tables") << "<table><tr><td>"_ba
+                            << "</table>"_ba << 2000 << select;
+    QTest::newRow("self-closed divs") << "<div/>"_ba << QByteArray() << 5000 << select;
+    QTest::newRow("svg groups") << "<svg><text><g>"_ba
+                                << "</g></text></svg>"_ba << 5000 << "<tspan>deep</tspan>"_ba;
+}
+
+// Browsers cap the depth of the tree; elements past the cap give up their place in the tree, never
+// their text. Every walk over the tree (the element list, innerText, outerHTML, textContent of an
+// option) runs in a thread with a small stack, so none may go down the page's depth on the stack.
+void TestStaticEngine::deepPagesKeepTheirText()
+{
+    QFETCH(QByteArray, open);
+    QFETCH(QByteArray, close);
+    QFETCH(int, depth);
+    QFETCH(QByteArray, inside);
+
+    const QByteArray page = "<body><p>before</p>" + open.repeated(depth) + inside + close.repeated(depth) +
+                            "<p class=after>after</p></body>";
+    QString innerText;
+    QString outerHtml;
+    QString after;
+    QThread* reader = QThread::create([&] {
+        const auto document = hvx::StaticHtmlDocument::parse(page, QUrl());
+        innerText = document->body()->innerText();
+        outerHtml = document->body()->outerHTML();
+        const auto all = document->all();
+        after = all->item(all->length() - 1)->className();
+    });
+    reader->setStackSize(256 * 1024);
+    reader->start();
+    QVERIFY(reader->wait(QDeadlineTimer(60000)));
+    delete reader;
+
+    QVERIFY2(innerText.startsWith(u"before"_s) && innerText.endsWith(u"after"_s),
+             qPrintable(innerText.left(200)));
+    QVERIFY(innerText.contains(u"deep"_s));
+    QVERIFY(outerHtml.contains(u">deep<"_s));
+    QCOMPARE(after, u"after"_s);
 }
 
 QTEST_GUILESS_MAIN(TestStaticEngine)

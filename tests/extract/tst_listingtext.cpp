@@ -22,6 +22,12 @@ std::unique_ptr<hvx::StaticHtmlDocument> page(const QString& bodyMarkup)
         PageAddress);
 }
 
+// The start of a block that the block cut keeps.
+QString kept(const QString& block)
+{
+    return block.left(hvx::ListingBlockLimit);
+}
+
 // A document that has no body at all.
 class BodilessDocument final : public hvx::HtmlDocument {
 public:
@@ -91,6 +97,29 @@ void ListingTextTest::pageText_data()
         << u"track-visit-website: https://acme.example/menu\r\n"_s;
     QTest::newRow("inner text keeps its line breaks")
         << u"<p class=\"adr\">1 Main St<br>Reno, NV 89501</p>"_s << u"adr: 1 Main St\nReno, NV 89501\r\n"_s;
+
+    // The blocks are read from their first ListingBlockLimit units only: the page text holds no more.
+    const QString xs(12000, u'x');
+    QTest::newRow("a long container is kept as far as its block")
+        << u"<div class=\"info\">"_s + xs + u"</div>"_s
+        << u"-+§"_s + kept(u"+--+-+- org: "_s + xs + u"\r\n<div class=\"info\">"_s + xs);
+    const QString euros(12000, u'\u20ac');
+    QTest::newRow("the cut counts code units, not bytes")
+        << u"<div class=\"info\">"_s + euros + u"</div>"_s << u"-+§"_s + kept(u"+--+-+- org: "_s + euros);
+    QString emoji;
+    for (int i = 0; i < 6000; ++i)
+        emoji += u"\U0001F600"_s;
+    QTest::newRow("a cut inside a surrogate pair as the block cut makes it")
+        << u"<p class=\"categories\">"_s + emoji + u"</p>"_s << kept(u"categories: "_s + emoji);
+    // A "§" starts a block of its own, which counts from its start again.
+    QTest::newRow("a separator past the limit starts a block that counts")
+        << u"<div class=\"info\">"_s + xs + u"§<b class=\"phone\">555</b></div>"_s
+        << u"-+§"_s + kept(u"+--+-+- org: "_s + xs) + u"§"_s + kept(u"555\r\n<div class=\"info\">"_s + xs) +
+               u"§<b class=\"phone\">555</b></div>\r\nphone: 555\r\n"_s;
+    QTest::newRow("a separator written as a character reference")
+        << u"<div class=\"info\">"_s + xs + u"&sect;<b class=\"phone\">555</b></div>"_s
+        << u"-+§"_s + kept(u"+--+-+- org: "_s + xs) + u"§"_s + kept(u"555\r\n<div class=\"info\">"_s + xs) +
+               u"§<b class=\"phone\">555</b></div>\r\nphone: 555\r\n"_s;
     QTest::newRow("nested containers each write a separator")
         << u"<div class=\"info\">A<div class=\"info\">B</div></div>"_s
         << u"-+§+--+-+- org: AB\r\n<div class=\"info\">A<div class=\"info\">B</div></div>\r\n"
