@@ -56,10 +56,10 @@ bool isKeyEvent(const QEvent& event)
 
 } // namespace
 
-InputFilter::InputFilter(BrowserSource currentBrowser, FlagSource noPopupMenu, Command duplicateTab,
+InputFilter::InputFilter(BrowserSource currentBrowser, FlagSource noPopupMenu, Command newWindowKey,
                          QObject* parent)
     : QObject(parent), m_currentBrowser(std::move(currentBrowser)), m_noPopupMenu(std::move(noPopupMenu)),
-      m_duplicateTab(std::move(duplicateTab))
+      m_newWindowKey(std::move(newWindowKey))
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         application->installEventFilter(this);
@@ -120,8 +120,8 @@ bool InputFilter::filterPageEvent(QObject* watched, QEvent* event, ImageSwitchin
     // entry on Ctrl+N from firing ahead of the key press.
     if (isCtrlN(*event)) {
         event->accept();
-        if (event->type() == QEvent::KeyPress && m_duplicateTab)
-            m_duplicateTab();
+        if (event->type() == QEvent::KeyPress && m_newWindowKey)
+            m_newWindowKey();
         return true;
     }
 

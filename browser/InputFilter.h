@@ -9,7 +9,7 @@
 // context menu, are not part of it. While the browser shows a document, in this order:
 // - with "no popup menu" on, right-button presses and double clicks (and the context-menu events Qt
 //   makes of them) inside the page are dropped: the page sees no right click and shows no menu;
-// - Ctrl+N is dropped anywhere in the application, the address bar included, and the duplicate-tab
+// - Ctrl+N is dropped anywhere in the application, the address bar included, and the new-window
 //   command runs instead; its shortcut-override is taken too, so no menu shortcut fires either;
 // - a close request (QEvent::Close) to the page is ignored and never delivered, so neither a close()
 //   nor the page's own window.close() can hide or destroy the view;
@@ -25,7 +25,7 @@
 //
 //     InputFilter filter([this] { return browser(); },
 //                        [this] { return noPopupMenuOption()->isChecked(); },
-//                        [this] { DuplicateTab1Click(); }, this);
+//                        [] {}, this);   // Ctrl+N: no second window
 
 #include <QKeySequence>
 #include <QList>
@@ -54,7 +54,7 @@ public:
     using Command = std::function<void()>;
 
     // Installs the filter on the application at once; it stays installed until the filter is destroyed.
-    InputFilter(BrowserSource currentBrowser, FlagSource noPopupMenu, Command duplicateTab,
+    InputFilter(BrowserSource currentBrowser, FlagSource noPopupMenu, Command newWindowKey,
                 QObject* parent = nullptr);
     ~InputFilter() override;
 
@@ -78,7 +78,7 @@ private:
 
     BrowserSource m_currentBrowser;
     FlagSource m_noPopupMenu;
-    Command m_duplicateTab;
+    Command m_newWindowKey;
     QList<std::pair<QKeySequence, Command>> m_keysLeftByPage;
     // Set while a key sent to the view itself is passed on to the engine's widget.
     bool m_sendingToEngine = false;

@@ -113,7 +113,7 @@ private:
     QAction* m_newWindow = nullptr;
     std::unique_ptr<InputFilter> m_filter;
     bool m_offerBrowser = true;
-    int m_duplicateTabRuns = 0;
+    int m_newWindowKeyRuns = 0;
 };
 
 void InputFilterTest::init()
@@ -136,10 +136,10 @@ void InputFilterTest::init()
     m_newWindow = addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
 
     m_offerBrowser = true;
-    m_duplicateTabRuns = 0;
+    m_newWindowKeyRuns = 0;
     m_filter = std::make_unique<InputFilter>([this] { return m_offerBrowser ? m_browser.data() : nullptr; },
                                              [this] { return m_noPopupMenu->isChecked(); },
-                                             [this] { ++m_duplicateTabRuns; });
+                                             [this] { ++m_newWindowKeyRuns; });
 
     m_window->resize(800, 600);
     m_window->show();
@@ -231,7 +231,7 @@ void InputFilterTest::nothingIsFilteredWithoutDocument()
     QTRY_COMPARE(QApplication::focusWidget(), m_address);
     QTest::keyClick(m_address, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(newWindow.size(), 1);
-    QCOMPARE(m_duplicateTabRuns, 0);
+    QCOMPARE(m_newWindowKeyRuns, 0);
 
     CloseProbe probe;
     m_browser->installEventFilter(&probe);
@@ -270,7 +270,7 @@ void InputFilterTest::ctrlNIsSwallowedEverywhere()
     }
 
     QTest::keyClick(target, Qt::Key_N, modifiers);
-    QCOMPARE(m_duplicateTabRuns, 1);
+    QCOMPARE(m_newWindowKeyRuns, 1);
     QCOMPARE(triggered.size(), 0);
     QCOMPARE(m_address->text(), inPage ? QString() : u"abc"_s);
     if (inPage) {
@@ -280,7 +280,7 @@ void InputFilterTest::ctrlNIsSwallowedEverywhere()
 
     // Through the window's own key handling, where the menu shortcuts are looked up first.
     QTest::keyClick(m_window->windowHandle(), Qt::Key_N, modifiers);
-    QCOMPARE(m_duplicateTabRuns, 2);
+    QCOMPARE(m_newWindowKeyRuns, 2);
     QCOMPARE(triggered.size(), 0);
 }
 
