@@ -8,6 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-webengine-dev libgumbo-dev libpcre2-dev libbenchmark-dev libxlsxwriter-dev
     python3-openpyxl   # the tests read saved workbooks back with a real spreadsheet reader
+    python3-lxml       # the peer reader the extraction benchmark sets harvexa against
 )
 
 missing=()
