@@ -102,7 +102,7 @@ def main(arguments):
     for run in dedupe_runs(build):
         locale = run["name"].split("/")[1]
         print(f"removing duplicates from {int(run['lines']):,} lines ({locale} locale): {run['real_time']:.0f} ms"
-              f" (calling thread's CPU {run['cpu_time']:.0f} ms), {int(run['kept']):,} kept   (target at most 1000 ms)")
+              f" (CPU of all threads {run['all_threads_cpu_ms']:.0f} ms), {int(run['kept']):,} kept   (target at most 1000 ms)")
     print(f"load average after: {load_average()}")
 
 

@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -81,6 +82,13 @@ long residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Layout, models and views as the window has them.
@@ -169,17 +177,24 @@ void BM_RemoveDuplicates(benchmark::State& state, const char* localeName)
     QLocale::setDefault(QLocale(QString::fromLatin1(localeName)));
     const hvx::ListingRecords& lines = millionLines();
     qsizetype kept = 0;
+    double threadsMilliseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         hvx::ResultsTable table;
         table.appendRecords(lines);
+        const double cpuBefore = processCpuMilliseconds();
         state.ResumeTiming();
         table.removeDuplicatesAndSort();
+        state.PauseTiming();
+        threadsMilliseconds += processCpuMilliseconds() - cpuBefore;
         kept = table.lineCount();
+        state.ResumeTiming();
     }
     QLocale::setDefault(previous);
     state.counters["lines"] = double(lines.size());
     state.counters["kept"] = double(kept);
+    // The work of every thread: on a busy machine the wall time says little, this still does.
+    state.counters["all_threads_cpu_ms"] = threadsMilliseconds / double(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_RemoveDuplicates, C, "C")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RemoveDuplicates, en_US, "en_US")->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -71,8 +72,35 @@ public:
     SortedLines(const SortedLines&) = delete;
     SortedLines& operator=(const SortedLines&) = delete;
 
-    // By key, and of equal keys in capture order.
-    const std::vector<KeyedLine>& lines() const { return m_lines; }
+    // The records in the order of their lines, of equal lines only the first in capture order.
+    ListingRecords firstOfEachKey(const ListingRecords& records) const
+    {
+        // Which lines stay and how many in each share is found by all workers at once; then each
+        // writes its records into its own part of the result.
+        const size_t workers = m_keys.size();
+        std::vector<char> stays(m_lines.size());
+        std::vector<qsizetype> staying(workers + 1);
+        onWorkers(workers, [&](size_t worker) {
+            qsizetype count = 0;
+            for (size_t i = shareBegin(worker); i < shareBegin(worker + 1); ++i) {
+                stays[i] = i == 0 || m_lines[i - 1].key->compare(*m_lines[i].key) != 0;
+                count += stays[i];
+            }
+            staying[worker + 1] = count;
+        });
+        std::partial_sum(staying.begin(), staying.end(), staying.begin());
+
+        ListingRecords kept(staying.back());
+        ListingRecord* out = kept.data();
+        onWorkers(workers, [&](size_t worker) {
+            qsizetype at = staying[worker];
+            for (size_t i = shareBegin(worker); i < shareBegin(worker + 1); ++i) {
+                if (stays[i])
+                    out[at++] = records.at(m_lines[i].index);
+            }
+        });
+        return kept;
+    }
 
 private:
     size_t shareBegin(size_t worker) const { return std::min(m_lines.size(), worker * m_shareSize); }
@@ -84,8 +112,11 @@ private:
         const QCollator collator = lineCollator(locale);
         std::vector<QCollatorSortKey>& keys = m_keys[worker];
         keys.reserve(end - begin); // no reallocation: the lines point at their keys
+        QString line;              // one buffer for every line of the share
         for (size_t i = begin; i < end; ++i) {
-            keys.push_back(collator.sortKey(ResultLineText(records.at(qsizetype(i)))));
+            line.resize(0);
+            AppendResultLine(line, records.at(qsizetype(i)));
+            keys.push_back(collator.sortKey(line));
             m_lines[i] = {&keys.back(), qsizetype(i)};
         }
         std::sort(m_lines.begin() + std::ptrdiff_t(begin), m_lines.begin() + std::ptrdiff_t(end),
@@ -191,18 +222,7 @@ void ResultsTable::removeDuplicatesAndSort()
     const size_t workers =
         count < ParallelFrom ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MaxWorkers);
 
-    ListingRecords kept;
-    {
-        const SortedLines sorted(m_records, workers);
-        kept.reserve(m_records.size());
-        const KeyedLine* previous = nullptr;
-        for (const KeyedLine& line : sorted.lines()) {
-            // Of equal lines the one captured first comes first, and is the one kept.
-            if (!previous || previous->key->compare(*line.key) != 0)
-                kept.append(m_records.at(line.index));
-            previous = &line;
-        }
-    }
+    ListingRecords kept = SortedLines(m_records, workers).firstOfEachKey(m_records);
 
     beginResetModel();
     m_records = std::move(kept);
