@@ -10,13 +10,14 @@ the ones in tests/fixtures/real):
 
     bench/bench_extraction_peer.py [BUILD_DIR] [RUNS]      (default: build, 5)
 
-Each figure is the best of RUNS whole-process runs with standard output to /dev/null, so start-up is
-counted for both readers. The load average is printed before and after: other work on the machine
-slows the all-cores figure first.
+Each figure is the best of RUNS whole-process runs, with that run's CPU seconds (all threads), so
+start-up is counted for both readers. The load average is printed before and after: other work on
+the machine slows the all-cores figure first, since the scheduler shares the cores out per session.
 """
 
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -42,19 +43,24 @@ def copy_pages(folder):
     return copies
 
 
-def best_seconds(command, runs):
-    """The shortest wall time of `runs` runs, and the output of the last (to count its lines)."""
+def best_run(command, runs):
+    """The shortest wall time of `runs` runs, the CPU time (user and system, all threads) of that run,
+    and the output of the last (to count its lines)."""
     best = None
     output = b""
     for _ in range(runs):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         finished = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
         seconds = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
         if finished.returncode != 0:
             sys.exit(f"{command[0]} failed ({finished.returncode}): {finished.stderr.decode(errors='replace')}")
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         output = finished.stdout
-        best = seconds if best is None else min(best, seconds)
-    return best, output
+        if best is None or seconds < best[0]:
+            best = (seconds, cpu)
+    return best[0], best[1], output
 
 
 def dedupe_runs(build):
@@ -82,20 +88,24 @@ def main(arguments):
 
     with tempfile.TemporaryDirectory() as folder:
         pages = copy_pages(folder)
-        one_core, one_core_out = best_seconds([harvexa, "--extract", "--jobs", "1", "--base-url", BASE_URL] + pages, runs)
-        all_cores, all_cores_out = best_seconds([harvexa, "--extract", "--base-url", BASE_URL] + pages, runs)
-        peer, peer_out = best_seconds(reader + ["--base-url", BASE_URL] + pages, runs)
+        one_core, one_core_cpu, one_core_out = best_run(
+            [harvexa, "--extract", "--jobs", "1", "--base-url", BASE_URL] + pages, runs)
+        all_cores, all_cores_cpu, all_cores_out = best_run([harvexa, "--extract", "--base-url", BASE_URL] + pages, runs)
+        peer, peer_cpu, peer_out = best_run(reader + ["--base-url", BASE_URL] + pages, runs)
     if all_cores_out != one_core_out:
         sys.exit("harvexa wrote other bytes on all cores than on one core")
 
     def rate(seconds):
         return PAGE_COUNT / seconds
 
-    print(f"{'':34} {'pages/s':>9} {'lines':>7}")
-    for name, seconds, output in (("harvexa --extract --jobs 1", one_core, one_core_out),
-                                  ("lxml reader (one process)", peer, peer_out),
-                                  (f"harvexa --extract (all {cores} cores)", all_cores, all_cores_out)):
-        print(f"{name:34} {rate(seconds):9.1f} {output.count(NEWLINE):7}")
+    # CPU seconds show whether the work itself grew with the workers; on a busy machine the wall time
+    # of all cores says little (the scheduler shares the cores out per session, not per thread).
+    print(f"{'':34} {'pages/s':>9} {'CPU s':>7} {'lines':>7}")
+    for name, seconds, cpu, output in (("harvexa --extract --jobs 1", one_core, one_core_cpu, one_core_out),
+                                       ("lxml reader (one process)", peer, peer_cpu, peer_out),
+                                       (f"harvexa --extract (all {cores} cores)", all_cores, all_cores_cpu,
+                                        all_cores_out)):
+        print(f"{name:34} {rate(seconds):9.1f} {cpu:7.2f} {output.count(NEWLINE):7}")
     print(f"harvexa one core / lxml one core: {peer / one_core:.2f}x   (target at least 2x)")
     print(f"harvexa all cores / one core:     {one_core / all_cores:.2f}x   (target at least 1.8x on 2 cores)")
 
