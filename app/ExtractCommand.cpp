@@ -7,15 +7,15 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QPromise>
 #include <QThread>
-#include <QThreadPool>
 
-#include <atomic>
-#include <deque>
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
-#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -53,53 +53,78 @@ PageOutput extractPage(const QString& path, const QUrl& baseUrl)
     }
 }
 
-// Reads pages on a pool of workers and hands their outputs back in the order they were asked for.
-// At most a few pages per worker are read ahead of the one being written, so memory stays bounded
-// however many files there are.
+// Reads pages on a set of workers and hands their outputs back in the order of the files. At most a
+// few pages per worker are read ahead of the one being written, so memory stays bounded however many
+// files there are. The workers are plain threads with a standard mutex, so that ThreadSanitizer sees
+// every hand-over (Qt's own pool and futures synchronise inside Qt, where it cannot look).
 class OrderedPageReader final {
 public:
-    OrderedPageReader(QUrl baseUrl, int workers) : m_baseUrl(std::move(baseUrl)), m_aheadLimit(2 * workers)
+    OrderedPageReader(const QStringList& files, const QUrl& baseUrl, int workers)
+        : m_files(files), m_baseUrl(baseUrl), m_done(size_t(2 * workers))
     {
-        m_pool.setMaxThreadCount(workers);
+        m_workers.reserve(size_t(workers));
+        for (int i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
     }
     ~OrderedPageReader()
     {
-        // Pages still queued after an error are not read; the ones being read are waited for.
-        m_stopping.store(true);
-        m_pool.waitForDone();
+        {
+            // Pages not yet begun after an error are not read; the ones being read are waited for.
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_roomOrStop.notify_all();
     }
     OrderedPageReader(const OrderedPageReader&) = delete;
     OrderedPageReader& operator=(const OrderedPageReader&) = delete;
 
-    bool wantsMore() const { return qsizetype(m_pending.size()) < m_aheadLimit; }
-    bool hasPending() const { return !m_pending.empty(); }
-
-    void request(const QString& path)
-    {
-        auto promise = std::make_shared<QPromise<PageOutput>>();
-        m_pending.push_back(promise->future());
-        promise->start();
-        m_pool.start([promise, path, baseUrl = m_baseUrl, stopping = &m_stopping] {
-            if (!stopping->load())
-                promise->addResult(extractPage(path, baseUrl));
-            promise->finish();
-        });
-    }
-
-    // The output of the earliest page asked for, once it is read.
+    // The output of the next file in order, once it is read.
     PageOutput takeNext()
     {
-        QFuture<PageOutput> next = m_pending.front();
-        m_pending.pop_front();
-        return next.takeResult();
+        std::unique_lock lock(m_mutex);
+        std::optional<PageOutput>& slot = slotOf(m_nextToWrite);
+        m_pageDone.wait(lock, [&slot] { return slot.has_value(); });
+        PageOutput output = std::move(*slot);
+        slot.reset();
+        ++m_nextToWrite;
+        lock.unlock();
+        m_roomOrStop.notify_all();
+        return output;
     }
 
 private:
-    QUrl m_baseUrl;
-    qsizetype m_aheadLimit;
-    std::atomic<bool> m_stopping{false};
-    std::deque<QFuture<PageOutput>> m_pending;
-    QThreadPool m_pool; // last, so that it is drained before the rest goes
+    std::optional<PageOutput>& slotOf(qsizetype file) { return m_done[size_t(file) % m_done.size()]; }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_roomOrStop.wait(lock, [this] {
+                return m_stopping || m_nextToRead == m_files.size() ||
+                       m_nextToRead - m_nextToWrite < qsizetype(m_done.size());
+            });
+            if (m_stopping || m_nextToRead == m_files.size())
+                return;
+            const qsizetype file = m_nextToRead++;
+            lock.unlock();
+            PageOutput output = extractPage(m_files.at(file), m_baseUrl);
+            lock.lock();
+            slotOf(file) = std::move(output);
+            m_pageDone.notify_all();
+        }
+    }
+
+    const QStringList& m_files;
+    const QUrl& m_baseUrl;
+    std::mutex m_mutex;
+    std::condition_variable m_roomOrStop;
+    std::condition_variable m_pageDone;
+    // Finished pages waiting for their turn, by file number modulo the number of slots.
+    std::vector<std::optional<PageOutput>> m_done;
+    qsizetype m_nextToRead = 0;
+    qsizetype m_nextToWrite = 0;
+    bool m_stopping = false;
+    std::vector<std::jthread> m_workers; // last, so that they are joined before the rest goes
 };
 
 } // namespace
@@ -111,11 +136,10 @@ ExtractCommand::ExtractCommand(QStringList files, QUrl baseUrl, int jobs)
 
 int ExtractCommand::run(QIODevice& out, QIODevice& err) const
 {
-    OrderedPageReader reader(m_baseUrl, m_jobs);
-    qsizetype nextFile = 0;
-    while (nextFile < m_files.size() || reader.hasPending()) {
-        while (nextFile < m_files.size() && reader.wantsMore())
-            reader.request(m_files.at(nextFile++));
+    // No more workers than files: a worker without a file would only wait.
+    const auto workers = int(std::clamp<qsizetype>(m_files.size(), 1, m_jobs));
+    OrderedPageReader reader(m_files, m_baseUrl, workers);
+    for (qsizetype file = 0; file < m_files.size(); ++file) {
         const PageOutput page = reader.takeNext();
         if (!page.error.isEmpty()) {
             err.write(page.error.toUtf8());

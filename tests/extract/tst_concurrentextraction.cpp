@@ -4,6 +4,7 @@
 // once and shared, their match data is per thread.
 //
 // Built with -DHVX_SANITIZE=thread (see the README), ThreadSanitizer reports any data race among them.
+// The threads are std::threads, whose start and join the sanitizer sees.
 
 #include <browser/StaticHtmlEngine.h>
 #include <capture/PageRecords.h>
