@@ -52,7 +52,8 @@ bool comesBefore(const KeyedLine& a, const KeyedLine& b)
 }
 
 // Sort keys of every line, made and sorted in shares, one share per worker, then merged: making the
-// keys is most of the work, and sorting comes next.
+// keys (in a user's locale) and sorting them (in the C locale) are most of the work, and the sort is
+// bound by fetching keys from memory, so it gains from a second core as much as the keys do.
 class SortedLines final {
 public:
     SortedLines(const ListingRecords& records, size_t workers)
