@@ -10,6 +10,7 @@ packages=(
     python3-openpyxl   # the tests read saved workbooks back with a real spreadsheet reader
     desktop-file-utils appstream   # the install test validates the desktop entry and its metadata
     dpkg-dev   # cpack -G DEB reads the package's dependencies with dpkg-shlibdeps
+    python3-lxml       # the peer reader the extraction benchmark sets harvexa against
 )
 
 missing=()

@@ -27,6 +27,8 @@ namespace {
 struct Options {
     QCommandLineOption extract{
         u"extract"_s, u"Write the result lines of the saved result pages FILE... to standard output."_s};
+    QCommandLineOption jobs{
+        u"jobs"_s, u"With --extract, how many pages are read at once (default: one per core)."_s, u"N"_s};
     QCommandLineOption baseUrl{
         u"base-url"_s, u"The address the saved pages came from; their links resolve against it."_s, u"URL"_s};
     QCommandLineOption directorySite{
@@ -73,6 +75,7 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(options.extract);
+    parser.addOption(options.jobs);
     parser.addOption(options.baseUrl);
     parser.addOption(options.directorySite);
     parser.addOption(options.productSite);
@@ -165,11 +168,22 @@ int runCommandLine(int argc, char* argv[])
         }
     }
 
+    int jobs = 0;
+    if (parser.isSet(options.jobs)) {
+        bool isNumber = false;
+        jobs = parser.value(options.jobs).toInt(&isNumber);
+        if (!isNumber || jobs < 1) {
+            std::fprintf(stderr, "harvexa: --jobs needs a whole number from 1 up, not \"%s\"\n",
+                         qPrintable(parser.value(options.jobs)));
+            return 1;
+        }
+    }
+
     QFile out;
     QFile err;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
         return 1;
-    return hvx::ExtractCommand(files, baseUrl).run(out, err);
+    return hvx::ExtractCommand(files, baseUrl, jobs).run(out, err);
 }
 
 bool isCaptureRun(int argc, char* argv[])

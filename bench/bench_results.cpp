@@ -1,7 +1,8 @@
-// The results at full size: removing duplicates from 1,000,000 result lines, filling the grid with
-// them (the tab opened, columns sized), copying them all (Select All, Copy) from the memo and from
-// the grid, saving them as CSV, saving a workbook of 100,000 grid rows, and the resident memory of
-// the main window holding 1,000,000 lines in the memo's model and in the grid.
+// The results at full size: removing duplicates from 1,000,000 result lines (in the C locale and in
+// en_US), filling the grid with them (the tab opened, columns sized), copying them all (Select All,
+// Copy) from the memo and from the grid, saving them as CSV, saving a workbook of 100,000 grid rows,
+// and the resident memory of the main window holding 1,000,000 lines in the memo's model and in the
+// grid.
 //
 //     bench_results            (runs offscreen unless a platform is chosen)
 
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QHash>
 #include <QListView>
+#include <QLocale>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTableView>
@@ -28,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -51,10 +54,18 @@ hvx::ListingRecords resultRecords(qsizetype count)
         if (n != i && (i & 1))
             name = name.toUpper();
         records.append(hvx::ListingRecord::fromValues(
-            {name, u"(555) %1-%2"_s.arg(n % 900 + 100).arg(n % 10000, 4, 10, QChar(u'0')),
-             u"%1 Main St"_s.arg(n % 9000), QString::number(90000 + n % 1000), cities.at(n % cities.size()),
-             u"CA"_s, u"https://www.example%1.com"_s.arg(n), u"https://www.yellowpages.com/mip/%1"_s.arg(n),
-             u"info@example%1.com"_s.arg(n), {}, {}, u"Hotels, Motels, Lodging"_s}));
+            {name,
+             u"(555) %1-%2"_s.arg(n % 900 + 100).arg(n % 10000, 4, 10, QChar(u'0')),
+             u"%1 Main St"_s.arg(n % 9000),
+             QString::number(90000 + n % 1000),
+             cities.at(n % cities.size()),
+             u"CA"_s,
+             u"https://www.example%1.com"_s.arg(n),
+             u"https://www.yellowpages.com/mip/%1"_s.arg(n),
+             u"info@example%1.com"_s.arg(n),
+             {},
+             {},
+             u"Hotels, Motels, Lodging"_s}));
     }
     return records;
 }
@@ -75,6 +86,13 @@ long residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Layout, models and views as the window has them.
@@ -155,22 +173,35 @@ void BM_MemoryOfMillionLines(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryOfMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_RemoveDuplicates(benchmark::State& state)
+// In the C locale (LANG=C.UTF-8, as on a bare server or CI) Qt's collator makes a key by copying the
+// line, so the sort is most of the work; in a user's locale ICU's keys are, so both are measured.
+void BM_RemoveDuplicates(benchmark::State& state, const char* localeName)
 {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QString::fromLatin1(localeName)));
     const hvx::ListingRecords& lines = millionLines();
     qsizetype kept = 0;
+    double threadsMilliseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         hvx::ResultsTable table;
         table.appendRecords(lines);
+        const double cpuBefore = processCpuMilliseconds();
         state.ResumeTiming();
         table.removeDuplicatesAndSort();
+        state.PauseTiming();
+        threadsMilliseconds += processCpuMilliseconds() - cpuBefore;
         kept = table.lineCount();
+        state.ResumeTiming();
     }
+    QLocale::setDefault(previous);
     state.counters["lines"] = double(lines.size());
     state.counters["kept"] = double(kept);
+    // The work of every thread: on a busy machine the wall time says little, this still does.
+    state.counters["all_threads_cpu_ms"] = threadsMilliseconds / double(state.iterations());
 }
-BENCHMARK(BM_RemoveDuplicates)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RemoveDuplicates, C, "C")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RemoveDuplicates, en_US, "en_US")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_GridFill(benchmark::State& state)
 {

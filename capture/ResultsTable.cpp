@@ -2,10 +2,10 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QLocale>
 
 #include <algorithm>
 #include <numeric>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,8 +15,139 @@ namespace hvx {
 
 namespace {
 
-constexpr size_t ParallelKeysFrom = 20000;
-constexpr size_t MaxKeyThreads = 8;
+constexpr size_t ParallelFrom = 20000;
+constexpr size_t MaxWorkers = 8;
+
+// Runs `work(worker)` for worker 0 .. count-1 at once, the first on the calling thread, and returns
+// when all have finished.
+template <typename Work> void onWorkers(size_t count, const Work& work)
+{
+    std::vector<std::jthread> others;
+    others.reserve(count - 1);
+    for (size_t worker = 1; worker < count; ++worker)
+        others.emplace_back([&work, worker] { work(worker); });
+    work(0);
+}
+
+// The comparison of result lines: the given locale's, ignoring case. Each worker makes its own, since
+// one collator must not be used by two threads at once (a copy would share the same one).
+QCollator lineCollator(const QLocale& locale)
+{
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// A line's sort key and its place in capture order. Ordering by key, then by place, gives the order of
+// a stable sort by key, while letting every worker sort its share in place and the shares be merged.
+struct KeyedLine {
+    const QCollatorSortKey* key;
+    qsizetype index;
+};
+
+bool comesBefore(const KeyedLine& a, const KeyedLine& b)
+{
+    const int order = a.key->compare(*b.key);
+    return order < 0 || (order == 0 && a.index < b.index);
+}
+
+// Sort keys of every line, made and sorted in shares, one share per worker, then merged: making the
+// keys (in a user's locale) and sorting them (in the C locale) are most of the work, and the sort is
+// bound by fetching keys from memory, so it gains from a second core as much as the keys do.
+class SortedLines final {
+public:
+    SortedLines(const ListingRecords& records, size_t workers)
+        : m_keys(workers), m_lines(size_t(records.size())),
+          m_shareSize((m_lines.size() + workers - 1) / workers)
+    {
+        const QLocale locale; // the user's, read once so that every worker uses the same
+        onWorkers(workers, [&](size_t worker) { makeAndSortShare(records, locale, worker); });
+        mergeShares();
+    }
+    ~SortedLines()
+    {
+        // A million keys are a million allocations; each worker's keys are freed on a thread of their own.
+        onWorkers(m_keys.size(),
+                  [this](size_t worker) { std::vector<QCollatorSortKey>().swap(m_keys[worker]); });
+    }
+    SortedLines(const SortedLines&) = delete;
+    SortedLines& operator=(const SortedLines&) = delete;
+
+    // The records in the order of their lines, of equal lines only the first in capture order.
+    ListingRecords firstOfEachKey(const ListingRecords& records) const
+    {
+        // Which lines stay and how many in each share is found by all workers at once; then each
+        // writes its records into its own part of the result.
+        const size_t workers = m_keys.size();
+        std::vector<char> stays(m_lines.size());
+        std::vector<qsizetype> staying(workers + 1);
+        onWorkers(workers, [&](size_t worker) {
+            qsizetype count = 0;
+            for (size_t i = shareBegin(worker); i < shareBegin(worker + 1); ++i) {
+                stays[i] = i == 0 || m_lines[i - 1].key->compare(*m_lines[i].key) != 0;
+                count += stays[i];
+            }
+            staying[worker + 1] = count;
+        });
+        std::partial_sum(staying.begin(), staying.end(), staying.begin());
+
+        ListingRecords kept(staying.back());
+        ListingRecord* out = kept.data();
+        onWorkers(workers, [&](size_t worker) {
+            qsizetype at = staying[worker];
+            for (size_t i = shareBegin(worker); i < shareBegin(worker + 1); ++i) {
+                if (stays[i])
+                    out[at++] = records.at(m_lines[i].index);
+            }
+        });
+        return kept;
+    }
+
+private:
+    size_t shareBegin(size_t worker) const { return std::min(m_lines.size(), worker * m_shareSize); }
+
+    void makeAndSortShare(const ListingRecords& records, const QLocale& locale, size_t worker)
+    {
+        const size_t begin = shareBegin(worker);
+        const size_t end = shareBegin(worker + 1);
+        const QCollator collator = lineCollator(locale);
+        std::vector<QCollatorSortKey>& keys = m_keys[worker];
+        keys.reserve(end - begin); // no reallocation: the lines point at their keys
+        QString line;              // one buffer for every line of the share
+        for (size_t i = begin; i < end; ++i) {
+            line.resize(0);
+            AppendResultLine(line, records.at(qsizetype(i)));
+            keys.push_back(collator.sortKey(line));
+            m_lines[i] = {&keys.back(), qsizetype(i)};
+        }
+        std::sort(m_lines.begin() + std::ptrdiff_t(begin), m_lines.begin() + std::ptrdiff_t(end),
+                  comesBefore);
+    }
+
+    // Neighbouring sorted shares are merged pairwise, the pairs of one round at once.
+    void mergeShares()
+    {
+        std::vector<KeyedLine> merged(m_lines.size());
+        for (size_t width = 1; width < m_keys.size(); width *= 2) {
+            const size_t pairs = (m_keys.size() + 2 * width - 1) / (2 * width);
+            onWorkers(pairs, [&](size_t pair) {
+                const auto at = [this](size_t share) {
+                    return m_lines.begin() + std::ptrdiff_t(shareBegin(share));
+                };
+                const size_t first = pair * 2 * width;
+                const auto middle = at(std::min(first + width, m_keys.size()));
+                const auto last = at(std::min(first + 2 * width, m_keys.size()));
+                std::merge(at(first), middle, middle, last, merged.begin() + (at(first) - m_lines.begin()),
+                           comesBefore);
+            });
+            m_lines.swap(merged);
+        }
+    }
+
+    std::vector<std::vector<QCollatorSortKey>> m_keys;
+    std::vector<KeyedLine> m_lines;
+    size_t m_shareSize;
+};
 
 } // namespace
 
@@ -87,50 +218,12 @@ void ResultsTable::clear()
 void ResultsTable::removeDuplicatesAndSort()
 {
     // Sort keys turn each of the n log n comparisons into a byte comparison; with a million lines
-    // that is what keeps this within a couple of seconds. Making the keys is most of the work, so
-    // large lists are shared out between threads, each with a collator of its own (one collator
-    // must not be used by two threads at once).
+    // that is what keeps this within a second. Large lists are shared out between threads.
     const auto count = static_cast<size_t>(m_records.size());
-    std::vector<std::optional<QCollatorSortKey>> made(count);
-    const auto makeKeys = [this, &made](size_t begin, size_t end) {
-        QCollator collator; // the default locale
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        for (size_t i = begin; i < end; ++i)
-            made[i].emplace(collator.sortKey(ResultLineText(m_records.at(qsizetype(i)))));
-    };
-    const size_t threads = count < ParallelKeysFrom
-                               ? 1
-                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MaxKeyThreads);
-    {
-        std::vector<std::jthread> workers;
-        const size_t share = (count + threads - 1) / threads;
-        for (size_t t = 1; t < threads; ++t)
-            workers.emplace_back(makeKeys, std::min(count, t * share), std::min(count, (t + 1) * share));
-        makeKeys(0, std::min(count, share));
-    }
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(count);
-    for (auto& key : made)
-        keys.push_back(std::move(*key));
-    made.clear();
-    made.shrink_to_fit();
+    const size_t workers =
+        count < ParallelFrom ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MaxWorkers);
 
-    std::vector<qsizetype> order(keys.size());
-    std::iota(order.begin(), order.end(), qsizetype{0});
-    // Stable, so that of equal lines the one captured first comes first and is the one kept.
-    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
-        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-    });
-
-    ListingRecords kept;
-    kept.reserve(static_cast<qsizetype>(order.size()));
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && keys[size_t(order[i])].compare(keys[size_t(order[i - 1])]) == 0)
-            continue;
-        kept.append(m_records.at(order[i]));
-    }
-    keys.clear();
-    keys.shrink_to_fit();
+    ListingRecords kept = SortedLines(m_records, workers).firstOfEachKey(m_records);
 
     beginResetModel();
     m_records = std::move(kept);

@@ -1,5 +1,5 @@
 // The harvexa program's offline extraction, run as a user runs it: the bytes it writes, the order of
-// the pages, the base address, and what happens on a file it cannot read.
+// the pages, the base address, the number of workers, and what happens on a file it cannot read.
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,6 +53,9 @@ private slots:
     void baseAddressResolvesLinks_data();
     void baseAddressResolvesLinks();
     void unreadableFileStopsTheRun();
+    void workersKeepTheOneWorkerOutput_data();
+    void workersKeepTheOneWorkerOutput();
+    void unreadableFileAmongManyStopsAfterTheFilesBefore();
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
@@ -134,6 +137,70 @@ void ExtractCommandTest::unreadableFileStopsTheRun()
     QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
 }
 
+void ExtractCommandTest::workersKeepTheOneWorkerOutput_data()
+{
+    QTest::addColumn<QStringList>("workers");
+
+    QTest::newRow("one per core") << QStringList{};
+    QTest::newRow("two") << QStringList{u"--jobs"_s, u"2"_s};
+    QTest::newRow("more workers than cores") << QStringList{u"--jobs"_s, u"5"_s};
+    QTest::newRow("more workers than files") << QStringList{u"--jobs=64"_s};
+}
+
+// Many pages of different sizes, so that later, smaller pages are finished before earlier ones: the
+// lines still come out in the order of the files, byte for byte as one worker writes them.
+void ExtractCommandTest::workersKeepTheOneWorkerOutput()
+{
+    QFETCH(QStringList, workers);
+
+    QStringList pages;
+    for (int round = 0; round < 12; ++round) {
+        pages << RealPages + u"search_supermarket_washingtondc_2017_p1.html"_s
+              << Samples + u"results-p2.html"_s
+              << RealPages + u"search_interiordesigners_atlanta_2022_p1.html"_s
+              << Samples + u"results-p1.html"_s << RealPages + u"search_pizzeria_sanfrancisco_2023_p1.html"_s
+              << Samples + u"results-p3.html"_s;
+    }
+    const RunResult oneWorker = harvexa(QStringList{u"--extract"_s, u"--jobs"_s, u"1"_s} + pages);
+    QCOMPARE(oneWorker.exitCode, 0);
+    int expected = 0;
+    for (const QString& page : pages)
+        expected += countOf(page, "class=\"info\"");
+    QVERIFY(linesOf(oneWorker.out).size() >= expected);
+
+    const RunResult run = harvexa(QStringList{u"--extract"_s} + workers + pages);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.err.isEmpty());
+    QCOMPARE(run.out.size(), oneWorker.out.size());
+    QVERIFY(run.out == oneWorker.out);
+}
+
+// A missing file late in a long list, read while the pages before it are still being read: the run
+// writes exactly the lines of the files before it, then the one message, and nothing of the files after.
+void ExtractCommandTest::unreadableFileAmongManyStopsAfterTheFilesBefore()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(u"no-such-page.html"_s);
+    QStringList before;
+    for (int round = 0; round < 5; ++round)
+        before << RealPages + u"search_supermarket_washingtondc_2017_p1.html"_s
+               << Samples + u"results-p1.html"_s;
+    QStringList after;
+    for (int round = 0; round < 10; ++round)
+        after << Samples + u"results-p2.html"_s;
+
+    const RunResult linesBefore = harvexa(QStringList{u"--extract"_s, u"--jobs"_s, u"1"_s} + before);
+    QCOMPARE(linesBefore.exitCode, 0);
+    for (const QString& jobs : {u"1"_s, u"2"_s, u"4"_s}) {
+        const RunResult run =
+            harvexa(QStringList{u"--extract"_s, u"--jobs"_s, jobs} + before + QStringList{missing} + after);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out == linesBefore.out, qPrintable(u"with %1 workers"_s.arg(jobs)));
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
+    }
+}
+
 void ExtractCommandTest::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -144,6 +211,11 @@ void ExtractCommandTest::usageErrors_data()
         << QStringList{u"--extract"_s, u"--base-url"_s, u"search?x=1"_s, Samples + u"results-p1.html"_s}
         << QByteArray("absolute address");
     QTest::newRow("unknown option") << QStringList{u"--extrakt"_s} << QByteArray("extrakt");
+    for (const QString& jobs : {u"0"_s, u"-2"_s, u"two"_s, u""_s}) {
+        QTest::addRow("--jobs \"%s\"", qPrintable(jobs))
+            << QStringList{u"--extract"_s, u"--jobs"_s, jobs, Samples + u"results-p1.html"_s}
+            << QByteArray("--jobs needs a whole number");
+    }
 }
 
 void ExtractCommandTest::usageErrors()
@@ -163,6 +235,7 @@ void ExtractCommandTest::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains("--extract"));
     QVERIFY(help.out.contains("--base-url"));
+    QVERIFY(help.out.contains("--jobs <N>"));
 
     const RunResult version = harvexa({u"--version"_s});
     QCOMPARE(version.exitCode, 0);

@@ -3,14 +3,18 @@
 
 #include <capture/GridModel.h>
 #include <capture/ResultsTable.h>
-#include <support/CsvFields.h>
 
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <support/CsvFields.h>
+
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +26,41 @@ QString lineOf(const QString& name, const QString& phone = u"(555) 010-0000"_s)
 {
     return u"\""_s + name + u"\",\""_s + phone +
            u"\",\"1 Main St\",\"\u00A090001\",\"Los Angeles\",\"CA\",\"\",\"\",\"\",\"\",\"\",\"Hotels\""_s;
+}
+
+// The de-duplication as it was written before its work was shared out between threads: one collator,
+// a sort key per line, a stable sort of the places by key, the first of equal keys kept. The table's
+// result must stay exactly this, whatever the number of threads.
+QStringList serialDeduplication(const QStringList& lines)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(lines.size()));
+    for (const QString& line : lines)
+        keys.push_back(collator.sortKey(line));
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), qsizetype{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+    });
+    QStringList kept;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || keys[size_t(order[i])].compare(keys[size_t(order[i - 1])]) != 0)
+            kept.append(lines.at(order[i]));
+    }
+    return kept;
+}
+
+// Distinct lines that sort among each other by number, to spread a few chosen lines over a list long
+// enough to be shared out between threads.
+QStringList fillerLines(int count)
+{
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i)
+        lines.append(lineOf(u"Filler %1"_s.arg(i, 6, 10, QChar(u'0'))));
+    return lines;
 }
 
 } // namespace
@@ -37,6 +76,8 @@ private slots:
     void removeDuplicatesAndSort();
     void removeDuplicatesResetsOnce();
     void removeDuplicatesOfManyLines();
+    void removeDuplicatesAsTheSerialAlgorithm_data();
+    void removeDuplicatesAsTheSerialAlgorithm();
     void splitCsvLine_data();
     void splitCsvLine();
     void gridCellsFromLines();
@@ -171,6 +212,66 @@ void ResultsTableTest::removeDuplicatesOfManyLines()
     QCOMPARE(table.lines(), expected);
 }
 
+void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm_data()
+{
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("accents and case") << QStringList{
+        lineOf(u"\u00C9cole"_s), lineOf(u"ecole"_s),      lineOf(u"\u00E9cole"_s), lineOf(u"ECOLE"_s),
+        lineOf(u"\u00E9COLE"_s), lineOf(u"Ecol\u00E9"_s), lineOf(u"\u00C8cole"_s)};
+    // A precomposed letter and the same letter with a combining accent are one letter to the reader.
+    QTest::newRow("composed and combining accents") << QStringList{
+        lineOf(u"Cafe\u0301"_s), lineOf(u"Caf\u00E9"_s), lineOf(u"CAF\u00C9"_s), lineOf(u"Cafe"_s)};
+    QTest::newRow("sharp s, ligatures, dotless i, full-width letters")
+        << QStringList{lineOf(u"Stra\u00DFe"_s),   lineOf(u"STRASSE"_s),  lineOf(u"Strasse"_s),
+                       lineOf(u"\uFB01sh"_s),      lineOf(u"Fish"_s),     lineOf(u"I\u0307stanbul"_s),
+                       lineOf(u"\u0131stanbul"_s), lineOf(u"Istanbul"_s), lineOf(u"\uFF21cme"_s),
+                       lineOf(u"acme"_s)};
+    QTest::newRow("digits, punctuation and spaces") << QStringList{
+        lineOf(u"Motel 10"_s), lineOf(u"Motel 9"_s),  lineOf(u"Motel-9"_s),  lineOf(u"Motel  9"_s),
+        lineOf(u" Motel 9"_s), lineOf(u"Motel 9."_s), lineOf(u"Joe\"\"s"_s), lineOf(u"Joes"_s)};
+    QTest::newRow("empty lines and empty fields") << QStringList{
+        EmptyLine,          QString(), lineOf(QString()), EmptyLine, lineOf(QString(), QString()),
+        u"\"\",\"\",\"\""_s};
+    QTest::newRow("equal keys: the first in capture order stays")
+        << QStringList{lineOf(u"hILTON"_s), lineOf(u"Hilton"_s), lineOf(u"HILTON"_s), lineOf(u"hilton"_s),
+                       lineOf(u"Hilton"_s)};
+    QTest::newRow("long and short lines with a common start")
+        << QStringList{lineOf(u"A"_s.repeated(300)), lineOf(u"a"_s.repeated(300)),
+                       lineOf(u"A"_s.repeated(299)), lineOf(u"A"_s.repeated(300) + u"b"_s)};
+}
+
+// Each row alone, and spread over enough other lines for the work to be shared out between threads:
+// its lines at the start, in the middle (where one share ends and the next begins) and at the end, in
+// other letter cases each time, so that equal lines fall into different shares.
+void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm()
+{
+    QFETCH(QStringList, lines);
+
+    const auto check = [](const QStringList& input) {
+        // Lines as the table holds them: a record gives back its line with all twelve fields.
+        QStringList full;
+        for (const QString& line : input)
+            full.append(hvx::test::FullLine(line));
+        hvx::ResultsTable table;
+        table.appendRecords(hvx::test::RecordsOf(full));
+        table.removeDuplicatesAndSort();
+        return table.lines() == serialDeduplication(full);
+    };
+    QVERIFY2(check(lines), "alone");
+
+    QStringList upper;
+    QStringList lower;
+    for (const QString& line : lines) {
+        upper.append(line.toUpper());
+        lower.append(line.toLower());
+    }
+    const QStringList filler = fillerLines(30000);
+    const QStringList spread =
+        lines + filler.mid(0, 15000) + upper + lines + filler.mid(15000) + lower + lines;
+    QVERIFY2(check(spread), "spread over shares");
+}
+
 void ResultsTableTest::splitCsvLine_data()
 {
     QTest::addColumn<QString>("line");
@@ -213,9 +314,9 @@ void ResultsTableTest::gridCellsFromLines()
     QStringList headers;
     for (int column = 0; column < grid.columnCount(); ++column)
         headers.append(grid.headerData(column, Qt::Horizontal).toString());
-    QCOMPARE(headers, (QStringList{u"Name"_s, u"Phone"_s, u"Street"_s, u"ZIP"_s, u"City"_s, u"State"_s,
-                                   u"Web site"_s, u"Listing page"_s, u"E-mail"_s, u"Longitude"_s,
-                                   u"Latitude"_s, u"Categories"_s}));
+    QCOMPARE(headers,
+             (QStringList{u"Name"_s, u"Phone"_s, u"Street"_s, u"ZIP"_s, u"City"_s, u"State"_s, u"Web site"_s,
+                          u"Listing page"_s, u"E-mail"_s, u"Longitude"_s, u"Latitude"_s, u"Categories"_s}));
 }
 
 void ResultsTableTest::gridFillDiscardsEdits()
