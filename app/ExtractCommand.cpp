@@ -41,7 +41,7 @@ PageOutput extractPage(const QString& path, const QUrl& baseUrl)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {{}, u"harvexa: cannot read %1: %2"_s.arg(path, file.errorString())};
+        return {{}, u"harvexa: cannot read %1: %2"_s.arg(path, file.errorString()), {}};
     const QUrl address =
         baseUrl.isEmpty() ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()) : baseUrl;
     try {
@@ -53,7 +53,7 @@ PageOutput extractPage(const QString& path, const QUrl& baseUrl)
             appendLine(output.lines, line);
         return output;
     } catch (const std::exception& error) {
-        return {{}, u"harvexa: %1: %2"_s.arg(path, ErrorText(error))};
+        return {{}, u"harvexa: %1: %2"_s.arg(path, ErrorText(error)), {}};
     }
 }
 
