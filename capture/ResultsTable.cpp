@@ -38,37 +38,90 @@ QCollator lineCollator(const QLocale& locale)
     return collator;
 }
 
-// A line's sort key and its place in capture order. Ordering by key, then by place, gives the order of
-// a stable sort by key, while letting every worker sort its share in place and the shares be merged.
-struct KeyedLine {
-    const QCollatorSortKey* key;
+// A line's key in a user's locale: the collator's own, opaque.
+struct CollatorKey {
+    QCollatorSortKey key;
+    int compare(const CollatorKey& other) const { return key.compare(other.key); }
+    // Nothing of an opaque key can be read ahead of the comparison.
+    quint64 prefix() const { return 0; }
+};
+
+// A line's key in the C locale, which has no collation rules: the line case-folded, compared code
+// unit by code unit. The collator of the C locale would keep case ("Pizza" and "PIZZA" stay two lines),
+// which is not what removing duplicates promises.
+struct FoldedKey {
+    QString text;
+    int compare(const FoldedKey& other) const { return QStringView(text).compare(QStringView(other.text)); }
+    // The first four code units, in an order that agrees with compare(): most comparisons end here
+    // without fetching either line. A shorter line is padded with zeros and sorts first, as it should.
+    quint64 prefix() const
+    {
+        quint64 units = 0;
+        for (qsizetype i = 0; i < 4; ++i)
+            units = units << 16 | (i < text.size() ? text.at(i).unicode() : 0u);
+        return units;
+    }
+};
+
+// A line's key, the start of it that can be compared at once, and its place in capture order.
+// Ordering by key, then by place, gives the order of a stable sort by key, while letting every worker
+// sort its share in place and the shares be merged.
+template <typename Key> struct KeyedLine {
+    quint64 prefix;
+    const Key* key;
     qsizetype index;
 };
 
-bool comesBefore(const KeyedLine& a, const KeyedLine& b)
+template <typename Key> int compareKeys(const KeyedLine<Key>& a, const KeyedLine<Key>& b)
 {
-    const int order = a.key->compare(*b.key);
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    return a.key->compare(*b.key);
+}
+
+template <typename Key> bool comesBefore(const KeyedLine<Key>& a, const KeyedLine<Key>& b)
+{
+    const int order = compareKeys(a, b);
     return order < 0 || (order == 0 && a.index < b.index);
 }
+
+// How a worker makes the keys of its lines in one locale.
+class CollatorKeys {
+public:
+    using Key = CollatorKey;
+    explicit CollatorKeys(const QLocale& locale) : m_collator(lineCollator(locale)) {}
+    Key make(const QString& line) const { return {m_collator.sortKey(line)}; }
+
+private:
+    QCollator m_collator;
+};
+
+class FoldedKeys {
+public:
+    using Key = FoldedKey;
+    explicit FoldedKeys(const QLocale&) {}
+    Key make(const QString& line) const { return {line.toCaseFolded()}; }
+};
 
 // Sort keys of every line, made and sorted in shares, one share per worker, then merged: making the
 // keys (in a user's locale) and sorting them (in the C locale) are most of the work, and the sort is
 // bound by fetching keys from memory, so it gains from a second core as much as the keys do.
-class SortedLines final {
+template <typename Keys> class SortedLines final {
+    using Key = typename Keys::Key;
+    using Line = KeyedLine<Key>;
+
 public:
-    SortedLines(const ListingRecords& records, size_t workers)
+    SortedLines(const ListingRecords& records, const QLocale& locale, size_t workers)
         : m_keys(workers), m_lines(size_t(records.size())),
           m_shareSize((m_lines.size() + workers - 1) / workers)
     {
-        const QLocale locale; // the user's, read once so that every worker uses the same
         onWorkers(workers, [&](size_t worker) { makeAndSortShare(records, locale, worker); });
         mergeShares();
     }
     ~SortedLines()
     {
         // A million keys are a million allocations; each worker's keys are freed on a thread of their own.
-        onWorkers(m_keys.size(),
-                  [this](size_t worker) { std::vector<QCollatorSortKey>().swap(m_keys[worker]); });
+        onWorkers(m_keys.size(), [this](size_t worker) { std::vector<Key>().swap(m_keys[worker]); });
     }
     SortedLines(const SortedLines&) = delete;
     SortedLines& operator=(const SortedLines&) = delete;
@@ -84,7 +137,7 @@ public:
         onWorkers(workers, [&](size_t worker) {
             qsizetype count = 0;
             for (size_t i = shareBegin(worker); i < shareBegin(worker + 1); ++i) {
-                stays[i] = i == 0 || m_lines[i - 1].key->compare(*m_lines[i].key) != 0;
+                stays[i] = i == 0 || compareKeys(m_lines[i - 1], m_lines[i]) != 0;
                 count += stays[i];
             }
             staying[worker + 1] = count;
@@ -110,24 +163,24 @@ private:
     {
         const size_t begin = shareBegin(worker);
         const size_t end = shareBegin(worker + 1);
-        const QCollator collator = lineCollator(locale);
-        std::vector<QCollatorSortKey>& keys = m_keys[worker];
+        const Keys maker(locale);
+        std::vector<Key>& keys = m_keys[worker];
         keys.reserve(end - begin); // no reallocation: the lines point at their keys
         QString line;              // one buffer for every line of the share
         for (size_t i = begin; i < end; ++i) {
             line.resize(0);
             AppendResultLine(line, records.at(qsizetype(i)));
-            keys.push_back(collator.sortKey(line));
-            m_lines[i] = {&keys.back(), qsizetype(i)};
+            keys.push_back(maker.make(line));
+            m_lines[i] = {keys.back().prefix(), &keys.back(), qsizetype(i)};
         }
         std::sort(m_lines.begin() + std::ptrdiff_t(begin), m_lines.begin() + std::ptrdiff_t(end),
-                  comesBefore);
+                  comesBefore<Key>);
     }
 
     // Neighbouring sorted shares are merged pairwise, the pairs of one round at once.
     void mergeShares()
     {
-        std::vector<KeyedLine> merged(m_lines.size());
+        std::vector<Line> merged(m_lines.size());
         for (size_t width = 1; width < m_keys.size(); width *= 2) {
             const size_t pairs = (m_keys.size() + 2 * width - 1) / (2 * width);
             onWorkers(pairs, [&](size_t pair) {
@@ -138,16 +191,22 @@ private:
                 const auto middle = at(std::min(first + width, m_keys.size()));
                 const auto last = at(std::min(first + 2 * width, m_keys.size()));
                 std::merge(at(first), middle, middle, last, merged.begin() + (at(first) - m_lines.begin()),
-                           comesBefore);
+                           comesBefore<Key>);
             });
             m_lines.swap(merged);
         }
     }
 
-    std::vector<std::vector<QCollatorSortKey>> m_keys;
-    std::vector<KeyedLine> m_lines;
+    std::vector<std::vector<Key>> m_keys;
+    std::vector<Line> m_lines;
     size_t m_shareSize;
 };
+
+template <typename Keys>
+ListingRecords firstOfEachLine(const ListingRecords& records, const QLocale& locale, size_t workers)
+{
+    return SortedLines<Keys>(records, locale, workers).firstOfEachKey(records);
+}
 
 } // namespace
 
@@ -223,7 +282,10 @@ void ResultsTable::removeDuplicatesAndSort()
     const size_t workers =
         count < ParallelFrom ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MaxWorkers);
 
-    ListingRecords kept = SortedLines(m_records, workers).firstOfEachKey(m_records);
+    const QLocale locale; // the user's, read once so that every worker uses the same
+    ListingRecords kept = locale.language() == QLocale::C
+                              ? firstOfEachLine<FoldedKeys>(m_records, locale, workers)
+                              : firstOfEachLine<CollatorKeys>(m_records, locale, workers);
 
     beginResetModel();
     m_records = std::move(kept);

@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,6 +79,7 @@ private slots:
     void removeDuplicatesOfManyLines();
     void removeDuplicatesAsTheSerialAlgorithm_data();
     void removeDuplicatesAsTheSerialAlgorithm();
+    void removeDuplicatesInTheCLocaleIgnoresCase();
     void splitCsvLine_data();
     void splitCsvLine();
     void gridCellsFromLines();
@@ -270,6 +272,35 @@ void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm()
     const QStringList spread =
         lines + filler.mid(0, 15000) + upper + lines + filler.mid(15000) + lower + lines;
     QVERIFY2(check(spread), "spread over shares");
+}
+
+// The C locale has no collation rules, and its collator would keep case: "Pizza" and "PIZZA" would stay
+// two lines. The lines are compared case-folded instead, small lists and lists shared out alike. The
+// folding is letter for letter, so "ß" stays apart from "SS", as the C locale has no rule for it.
+void ResultsTableTest::removeDuplicatesInTheCLocaleIgnoresCase()
+{
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    const QStringList tricky{lineOf(u"pizza"_s), lineOf(u"PIZZA"_s), lineOf(u"Pizza"_s), lineOf(u"apple"_s),
+                             lineOf(u"Banana"_s), lineOf(u"STRASSE"_s), lineOf(u"Stra\u00DFe"_s), QString(),
+                             lineOf(u"Abc"_s), lineOf(u"ABCD"_s)};
+    const QStringList expected{QString(), lineOf(u"Abc"_s), lineOf(u"ABCD"_s), lineOf(u"apple"_s),
+                               lineOf(u"Banana"_s), lineOf(u"pizza"_s), lineOf(u"STRASSE"_s),
+                               lineOf(u"Stra\u00DFe"_s)};
+    for (const int padding : {0, 40000}) {
+        QStringList lines = tricky;
+        QStringList wanted = expected;
+        // Many other lines, so that equal lines fall into the shares of different workers.
+        for (int i = 0; i < padding; ++i) {
+            lines.append(lineOf(u"zz filler %1"_s.arg(QString::number(i).rightJustified(6, u'0'))));
+            wanted.append(lines.last());
+        }
+        lines.append(lineOf(u"PIZZA"_s)); // after every other: still not the one kept
+        hvx::ResultsTable table;
+        table.appendRecords(hvx::test::RecordsOf(lines));
+        table.removeDuplicatesAndSort();
+        QCOMPARE(table.lines(), hvx::test::LinesOf(hvx::test::RecordsOf(wanted)));
+    }
 }
 
 void ResultsTableTest::splitCsvLine_data()
