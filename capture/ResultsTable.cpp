@@ -90,17 +90,44 @@ class CollatorKeys {
 public:
     using Key = CollatorKey;
     explicit CollatorKeys(const QLocale& locale) : m_collator(lineCollator(locale)) {}
-    Key make(const QString& line) const { return {m_collator.sortKey(line)}; }
+    Key make(QString&& line) const { return {m_collator.sortKey(line)}; }
 
 private:
     QCollator m_collator;
 };
 
+// QString::toCaseFolded() in place, with a short way for ASCII, which result lines mostly are: a
+// million lines are folded for each de-duplication.
+void foldCase(QString& text)
+{
+    char16_t* units = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            if (unit >= u'A' && unit <= u'Z')
+                units[i] = char16_t(unit + (u'a' - u'A'));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, units[i + 1]));
+            units[i] = QChar::highSurrogate(folded);
+            units[++i] = QChar::lowSurrogate(folded);
+        } else if (!QChar::isSurrogate(unit)) {
+            if (const char32_t folded = QChar::toCaseFolded(char32_t(unit)); !QChar::requiresSurrogates(folded))
+                units[i] = char16_t(folded);
+        }
+    }
+}
+
 class FoldedKeys {
 public:
     using Key = FoldedKey;
     explicit FoldedKeys(const QLocale&) {}
-    Key make(const QString& line) const { return {line.toCaseFolded()}; }
+    // Folded where it lies: the line's buffer becomes the key, one allocation a line as with a collator.
+    Key make(QString&& line) const
+    {
+        foldCase(line);
+        return {std::move(line)};
+    }
 };
 
 // Sort keys of every line, made and sorted in shares, one share per worker, then merged: making the
@@ -166,11 +193,11 @@ private:
         const Keys maker(locale);
         std::vector<Key>& keys = m_keys[worker];
         keys.reserve(end - begin); // no reallocation: the lines point at their keys
-        QString line;              // one buffer for every line of the share
+        QString line; // reused while a key does not take it over
         for (size_t i = begin; i < end; ++i) {
             line.resize(0);
             AppendResultLine(line, records.at(qsizetype(i)));
-            keys.push_back(maker.make(line));
+            keys.push_back(maker.make(std::move(line)));
             m_lines[i] = {keys.back().prefix(), &keys.back(), qsizetype(i)};
         }
         std::sort(m_lines.begin() + std::ptrdiff_t(begin), m_lines.begin() + std::ptrdiff_t(end),

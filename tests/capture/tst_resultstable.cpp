@@ -283,18 +283,20 @@ void ResultsTableTest::removeDuplicatesInTheCLocaleIgnoresCase()
     const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
     const QStringList tricky{lineOf(u"pizza"_s), lineOf(u"PIZZA"_s), lineOf(u"Pizza"_s), lineOf(u"apple"_s),
                              lineOf(u"Banana"_s), lineOf(u"STRASSE"_s), lineOf(u"Stra\u00DFe"_s), QString(),
-                             lineOf(u"Abc"_s), lineOf(u"ABCD"_s)};
+                             lineOf(u"Abc"_s), lineOf(u"ABCD"_s), lineOf(u"\u00C9TOILE"_s),
+                             lineOf(u"\u00E9toile"_s), lineOf(u"\U00010400x"_s), lineOf(u"\U00010428X"_s)};
     const QStringList expected{QString(), lineOf(u"Abc"_s), lineOf(u"ABCD"_s), lineOf(u"apple"_s),
                                lineOf(u"Banana"_s), lineOf(u"pizza"_s), lineOf(u"STRASSE"_s),
-                               lineOf(u"Stra\u00DFe"_s)};
+                               lineOf(u"Stra\u00DFe"_s), lineOf(u"\u00C9TOILE"_s), lineOf(u"\U00010400x"_s)};
     for (const int padding : {0, 40000}) {
         QStringList lines = tricky;
-        QStringList wanted = expected;
-        // Many other lines, so that equal lines fall into the shares of different workers.
-        for (int i = 0; i < padding; ++i) {
-            lines.append(lineOf(u"zz filler %1"_s.arg(QString::number(i).rightJustified(6, u'0'))));
-            wanted.append(lines.last());
-        }
+        // Many other lines, so that equal lines fall into the shares of different workers; they sort
+        // after the ASCII names and before the others.
+        QStringList fillers;
+        for (int i = 0; i < padding; ++i)
+            fillers.append(lineOf(u"zz filler %1"_s.arg(QString::number(i).rightJustified(6, u'0'))));
+        lines += fillers;
+        const QStringList wanted = expected.mid(0, 8) + fillers + expected.mid(8);
         lines.append(lineOf(u"PIZZA"_s)); // after every other: still not the one kept
         hvx::ResultsTable table;
         table.appendRecords(hvx::test::RecordsOf(lines));
