@@ -47,10 +47,11 @@ FileDialogOptions workbookDialog(const QString& suggestedPath)
             u"Excel file (*.xls*)"_s, suggestedPath, u"xlsx"_s};
 }
 
+// The user's documents folder where there is one (a fresh account may have none yet), else home.
 QString documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QString unsavedWorkQuestion(qsizetype lines, bool linesUnsaved)
@@ -191,7 +192,8 @@ void ResultsPanel::setCsvByteOrderMark(bool on)
 
 QString ResultsPanel::saveFolder() const
 {
-    return m_saveFolder.isEmpty() ? documentsFolder() : m_saveFolder;
+    // A kept folder that has gone since (a removed stick, a renamed folder) gives way.
+    return !m_saveFolder.isEmpty() && QFileInfo(m_saveFolder).isDir() ? m_saveFolder : documentsFolder();
 }
 
 void ResultsPanel::setSaveFolder(const QString& folder)

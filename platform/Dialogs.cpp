@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QAbstractButton>
 #include <QMetaEnum>
 
@@ -146,8 +147,13 @@ QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options)
     if (suffix.startsWith(u'.'))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
-    if (!options.initialFileName.isEmpty())
-        dialog.selectFile(options.initialFileName);
+    if (!options.initialFileName.isEmpty()) {
+        // A name with its folder: the dialog opens in the folder, with only the name to edit.
+        const QFileInfo initial(options.initialFileName);
+        if (initial.isAbsolute())
+            dialog.setDirectory(initial.absolutePath());
+        dialog.selectFile(initial.isAbsolute() ? initial.fileName() : options.initialFileName);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -446,6 +447,11 @@ void ResultsPanelTest::saveDialogsSuggestTheSearchAndKeepTheFolder()
              (QList<FileDialogOptions>{csvDialog(m_dir.path(), stem), workbookDialog(exports, stem)}));
     QCOMPARE(m_panel->saveFolder(), exports);
     QCOMPARE(settingsChanged.size(), 1);
+
+    // A kept folder that has gone since gives way to one that is there.
+    QVERIFY(QDir(exports).removeRecursively());
+    QVERIFY(m_panel->saveFolder() != exports);
+    QVERIFY(QFileInfo(m_panel->saveFolder()).isDir());
 }
 
 void ResultsPanelTest::suggestedNames_data()
