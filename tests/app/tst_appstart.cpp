@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <support/ProgramRun.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -29,24 +31,11 @@ QProcessEnvironment offscreen()
     return environment;
 }
 
-struct RunResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using RunResult = hvx::test::ProgramRun;
 
 RunResult harvexa(const QStringList& arguments, const QProcessEnvironment& environment)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(Program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return hvx::test::RunProgram(Program, arguments, 60000, environment);
 }
 
 } // namespace

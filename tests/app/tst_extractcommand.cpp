@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <support/ProgramRun.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,20 +15,11 @@ const QString Program = QStringLiteral(HARVEXA_PROGRAM);
 const QString Samples = QStringLiteral(HVX_SOURCE_DIR "/resources/samples/");
 const QString RealPages = QStringLiteral(HVX_FIXTURES_DIR "/real/");
 
-struct RunResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using RunResult = hvx::test::ProgramRun;
 
 RunResult harvexa(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(Program, arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return hvx::test::RunProgram(Program, arguments, 60000);
 }
 
 QList<QByteArray> linesOf(const QByteArray& out)

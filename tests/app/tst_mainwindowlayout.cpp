@@ -33,6 +33,8 @@
 
 #include <memory>
 
+#include <support/SplitterDrag.h>
+
 using namespace Qt::StringLiterals;
 using hvx::MainWindowLayout;
 using hvx::MainWindow;
@@ -108,22 +110,6 @@ QPoint facePoint(const QToolButton* button)
 QPoint arrowPoint(const QToolButton* button)
 {
     return {button->width() - 4, button->height() / 2};
-}
-
-void dragSplitterHandle(QSplitter* splitter, int index, int dx)
-{
-    QWidget* handle = splitter->handle(index);
-    const QPoint from(handle->width() / 2, handle->height() / 2);
-    const QPoint to = from + QPoint(dx, 0);
-    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &press);
-    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &release);
 }
 
 } // namespace
@@ -693,7 +679,7 @@ void MainWindowLayoutTest::splitter()
     QVERIFY(halves());
 
     // Dragging the splitter to the left widens the results panel by as much.
-    dragSplitterHandle(splitter, 1, -100);
+    hvx::test::dragSplitterHandle(splitter, 1, -100);
     QTRY_COMPARE(controls().resultsTabs()->width(), resultsWidth + 200);
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <support/ProgramRun.h>
 #include <support/FixtureServer.h>
 
 using namespace Qt::StringLiterals;
@@ -68,24 +69,11 @@ QProcessEnvironment offscreen(const QString& home)
     return environment;
 }
 
-struct RunResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using RunResult = hvx::test::ProgramRun;
 
 RunResult harvexa(const QStringList& arguments, const QProcessEnvironment& environment)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(Program, arguments);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, {}, process.readAllStandardError()};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+    return hvx::test::RunProgram(Program, arguments, 120000, environment);
 }
 
 } // namespace

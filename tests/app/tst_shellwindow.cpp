@@ -34,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <support/SplitterDrag.h>
 #include <support/CsvFields.h>
 #include <support/FixtureServer.h>
 #include <support/PageWaits.h>
@@ -62,23 +63,6 @@ std::optional<qint32> storedInteger(const QString& name)
 std::optional<QString> storedString(const QString& name)
 {
     return SettingsFile::user().readString(SettingsStore::Group, name);
-}
-
-// The mouse drags the handle before splitter widget `index` by `dx` pixels.
-void dragSplitterHandle(QSplitter* splitter, int index, int dx)
-{
-    QWidget* handle = splitter->handle(index);
-    const QPoint from(handle->width() / 2, handle->height() / 2);
-    const QPoint to = from + QPoint(dx, 0);
-    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &press);
-    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(handle, &release);
 }
 
 } // namespace
@@ -287,7 +271,7 @@ void ShellWindowTest::splitButtonAndResize()
 
     // A drag of the splitter is the user's own share, which the next resize keeps.
     const int dragged = splitterTotal() * 3 / 5;
-    dragSplitterHandle(controls().splitter(), 1, m_window->appearance().resultsPanelWidth() - dragged);
+    hvx::test::dragSplitterHandle(controls().splitter(), 1, m_window->appearance().resultsPanelWidth() - dragged);
     QTRY_VERIFY(qAbs(m_window->appearance().resultsPanelWidth() - dragged) <= 2);
     m_window->setGeometry(0, 0, 1500, 900);
     QTRY_VERIFY(splitterTotal() > 1300);

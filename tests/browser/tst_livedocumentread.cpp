@@ -74,18 +74,7 @@ std::unique_ptr<QWebEnginePage> loadPage(const QString& file)
 // The page's answer to a script run in the program's own world (the page's own scripts are off).
 QVariant evaluate(QWebEnginePage* page, const QString& script)
 {
-    QEventLoop loop;
-    auto result = std::make_shared<std::optional<QVariant>>();
-    QPointer<QEventLoop> waiting(&loop);
-    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result, waiting](const QVariant& value) {
-        *result = value;
-        if (waiting)
-            waiting->quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (!result->has_value())
-        loop.exec();
-    return result->value_or(QVariant());
+    return hvx::test::evaluateInPage(page, script, 10000, QWebEngineScript::ApplicationWorld);
 }
 
 enum class Plan { ResultPage, AllElements };

@@ -38,15 +38,16 @@ template <typename Start> bool waitForLoad(QWebEnginePage* page, Start&& start, 
     return finished.value_or(false);
 }
 
-// The value of a script run in the page's own world (the one its scripts see); an invalid QVariant
-// when the page does not answer in time.
-inline QVariant evaluateInPage(QWebEnginePage* page, const QString& script, int timeoutMs = 10000)
+// The value of a script run in the page's own world (the one its scripts see) unless another is
+// given; an invalid QVariant when the page does not answer in time.
+inline QVariant evaluateInPage(QWebEnginePage* page, const QString& script, int timeoutMs = 10000,
+                               quint32 world = QWebEngineScript::MainWorld)
 {
     QEventLoop loop;
     // The answer may come after the wait gave up: the callback touches only what it owns or guards.
     auto result = std::make_shared<std::optional<QVariant>>();
     QPointer<QEventLoop> waiting(&loop);
-    page->runJavaScript(script, QWebEngineScript::MainWorld, [result, waiting](const QVariant& value) {
+    page->runJavaScript(script, world, [result, waiting](const QVariant& value) {
         *result = value;
         if (waiting)
             waiting->quit();
