@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -41,6 +42,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -145,10 +149,6 @@ void MainWindow::start()
     // A moment for the shown window and the welcome page to start drawing before the rest of the
     // start-up; nothing below reads what the page did meanwhile.
     WaitPumping(500);
-    // The page's first drawing gives the window a new native surface, and an X11 window manager
-    // (openbox, for one) maps that one unmaximised: the window asks again.
-    if (!isMaximized())
-        showMaximized();
 
     const QString sampleSearch = m_sites.sampleSearchAddress();
     c.goToAction()->setStatusTip(sampleSearch);
@@ -204,8 +204,33 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::afterShown()
 {
+    // The page's first drawing gives the window a new native surface (one the engine can draw into),
+    // and an X11 window manager (openbox, for one) maps that one unmaximised.
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
     SetFpuControlWord(WindowFpuControlWord);
     m_appearance->windowResized();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        m_stateBeforeNewSurface = windowState();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !m_stateBeforeNewSurface)
+        return;
+    // The first change after a new surface is the window manager's, not the user's: the window keeps
+    // the state it had.
+    const Qt::WindowStates wanted = *std::exchange(m_stateBeforeNewSurface, std::nullopt);
+    if (wanted != windowState())
+        setWindowState(wanted);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 
@@ -69,6 +70,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -94,6 +97,8 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     UpdateNotice* m_updateNotice = nullptr;
     std::unique_ptr<InputFilter> m_inputFilter;
+    // The window's state when its native surface went, until the new one has been mapped.
+    std::optional<Qt::WindowStates> m_stateBeforeNewSurface;
 };
 
 } // namespace hvx

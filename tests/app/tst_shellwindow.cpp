@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlatformSurfaceEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <support/SplitterDrag.h>
 #include <support/CsvFields.h>
@@ -84,6 +86,7 @@ private slots:
     void homeShowsStartPageAgain();
     void closeStoresTheSplitState();
     void closeAsksAboutUnsavedLines();
+    void keepsItsStateThroughANewSurface();
     void unknownStartStyle();
     void updateCheckRunsBesideStartup_data();
     void updateCheckRunsBesideStartup();
@@ -360,6 +363,24 @@ void ShellWindowTest::closeStoresTheSplitState()
     controls().splitButton()->setChecked(true);
     QVERIFY(m_window->close());
     QCOMPARE(storedInteger(u"SplitScreen"_s), 1);
+}
+
+// The page's first drawing replaces the window's native surface, and an X11 window manager maps the
+// new one unmaximised. That first change is undone; a later one, the user's, is kept.
+void ShellWindowTest::keepsItsStateThroughANewSurface()
+{
+    m_window = startWindow();
+    QTRY_VERIFY(m_window->isMaximized());
+    QWindow* handle = m_window->windowHandle();
+    QVERIFY(handle);
+    QPlatformSurfaceEvent goes(QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed);
+    QCoreApplication::sendEvent(handle, &goes);
+    m_window->setWindowState(Qt::WindowNoState); // what the window manager does to the new surface
+    QTRY_VERIFY(m_window->isMaximized());
+
+    m_window->setWindowState(Qt::WindowNoState); // the user's own choice
+    QTest::qWait(100);
+    QVERIFY(!m_window->isMaximized());
 }
 
 void ShellWindowTest::closeAsksAboutUnsavedLines()
