@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::array<int, StatusBar::PanelCount> LayoutWidths{50, 200, 50, 50, 50};
 constexpr int ZoneIconSize = 16;
-constexpr int ActivityBarWidth = 120;
+// Narrow: at 1366 pixels the area shares the bar with five panels, and the text matters more.
+constexpr int ActivityBarWidth = 70;
 
 QLabel* makeTextPanel(QWidget* parent, const QString& name)
 {
@@ -115,7 +116,10 @@ QString StatusBar::activityText() const
 void StatusBar::refreshActivity()
 {
     const QString message = currentMessage();
-    m_activityLabel->setText(message.isEmpty() ? m_activity : message);
+    const QString shown = message.isEmpty() ? m_activity : message;
+    m_activityLabel->setText(shown);
+    // The area may be too narrow for a long path or a capture's whole state: the tip has it all.
+    m_activityLabel->setToolTip(shown);
 }
 
 StatusBar::~StatusBar() = default;
