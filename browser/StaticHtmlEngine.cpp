@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ControlCharacters.h"
+#include "GumboArena.h"
 #include "GumboWorkarounds.h"
 #include "HtmlDecodingDetail.h"
 #include "HtmlSerializer.h"
@@ -32,7 +33,8 @@ struct StaticHtmlDocument::Page {
         int end = 0; // one past the last descendant in `elements`
     };
 
-    GumboOptions options = kGumboDefaultOptions;
+    detail::GumboArena arena; // holds the tree: it goes with the page, without a walk over it
+    GumboOptions options = arena.options();
     QByteArray source; // the UTF-8 text gumbo parsed; its tree points into it
     GumboOutput* output = nullptr;
     std::vector<Element> elements; // every element in document order, template contents left out
@@ -43,12 +45,6 @@ struct StaticHtmlDocument::Page {
     WebUrl::QueryEncoding queryEncoding = WebUrl::QueryEncoding::Utf8;
     QList<QUrl> navigations;
     std::vector<std::optional<QString>> classNames; // read on first use: callers read every one
-
-    ~Page()
-    {
-        if (output)
-            gumbo_destroy_output(&options, output);
-    }
 
     std::optional<WebUrl> resolve(const char* href) const
     {
@@ -233,7 +229,7 @@ std::unique_ptr<HtmlElement> StaticCollection::item(int index)
 // the source needed workarounds. A template's content is a separate fragment in the DOM, so it is
 // walked (for the repairs) but not listed. The walk keeps its own stack: the page decides how deep
 // it goes.
-void collectElements(GumboNode* document, Page& page, const detail::GumboSource* repairs)
+void collectElements(GumboNode* document, Page& page, detail::GumboTreeRepair* repair)
 {
     struct Level {
         GumboNode* node;
@@ -252,8 +248,8 @@ void collectElements(GumboNode* document, Page& page, const detail::GumboSource*
             continue;
         }
         auto* child = static_cast<GumboNode*>(children.data[level.next++]);
-        if (repairs)
-            detail::RepairGumboNode(child, *repairs);
+        if (repair)
+            repair->repair(child);
         if (!detail::IsElement(child))
             continue;
         if (!level.listed) {
@@ -264,6 +260,26 @@ void collectElements(GumboNode* document, Page& page, const detail::GumboSource*
         page.elements.push_back({child, 0});
         stack.push_back({child, 0, child->type != GUMBO_NODE_TEMPLATE, index});
     }
+}
+
+// Parses `text` into `page` with the workarounds for gumbo and lists its elements. Returns false when
+// a text set aside found no place in the tree: the tree is then wrong, and the page must be parsed
+// again with its texts in place.
+bool parseWithWorkarounds(Page& page, const QByteArray& text, detail::LongText longText)
+{
+    detail::GumboSource source = detail::PrepareForGumbo(text, longText);
+    if (page.output)
+        gumbo_destroy_output(&page.options, page.output); // gives its blocks back to the arena
+    page.output =
+        gumbo_parse_with_options(&page.options, source.text.constData(), std::size_t(source.text.size()));
+    detail::RestoreNoscriptNames(source);
+
+    page.elements.clear();
+    page.elements.reserve(std::size_t(source.text.size() / 64));
+    detail::GumboTreeRepair repair(source, page.options);
+    collectElements(page.output->document, page, repair.needed() ? &repair : nullptr);
+    page.source = std::move(source.text);
+    return repair.restoredEverything();
 }
 
 } // namespace
@@ -280,19 +296,12 @@ std::unique_ptr<StaticHtmlDocument> StaticHtmlDocument::parse(const QByteArray& 
         page->queryEncoding = WebUrl::QueryEncoding::Windows1252;
 
     const bool masked = detail::MaskControlCharacters(text);
-    detail::GumboSource source = detail::PrepareForGumbo(text);
     // Nobody reads gumbo's error list; not recording it saves time on messy pages.
     page->options.max_errors = 0;
-    page->output =
-        gumbo_parse_with_options(&page->options, source.text.constData(), std::size_t(source.text.size()));
-    detail::RestoreNoscriptNames(source);
-    page->source = std::move(source.text);
+    if (!parseWithWorkarounds(*page, text, detail::LongText::SetAside))
+        parseWithWorkarounds(*page, text, detail::LongText::KeepInPlace);
     if (masked)
         detail::UnmaskControlCharacters(page->output->document);
-
-    page->elements.reserve(std::size_t(page->source.size() / 64));
-    const bool repair = !source.noscriptStartTags.empty() || !source.insertedComments.empty();
-    collectElements(page->output->document, *page, repair ? &source : nullptr);
     page->classNames.resize(page->elements.size());
 
     // The body is the first body or frameset child of the root element.
