@@ -7,10 +7,8 @@ using namespace Qt::StringLiterals;
 namespace hvx {
 
 EngineError::EngineError(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
+    : std::runtime_error(message.toStdString()), m_message(message)
+{}
 
 std::unique_ptr<HtmlLinkView> HtmlElement::link()
 {
@@ -28,6 +26,11 @@ QString HtmlElement::innerTextPrefix(qsizetype)
 QString HtmlElement::outerHtmlPrefix(qsizetype)
 {
     return outerHTML();
+}
+
+bool HtmlElement::innerTextIsOrOuterHtmlContains(QStringView text, QStringView needle)
+{
+    return innerText() == text || outerHTML().contains(needle);
 }
 
 bool HtmlDocument::mayContain(QChar)

@@ -3,6 +3,7 @@
 #include <browser/JavaScriptCall.h>
 // Only the listing classes, a constant: the live engine reads up front what the extraction will ask.
 #include <extract/ListingText.h>
+#include <extract/NextPage.h>
 
 #include <QHash>
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -92,6 +94,9 @@ struct WebEngineHtmlDocument::Snapshot {
     std::vector<bool> foreign;
     // By the helper's property name; a value that the read did not take along is asked of the page.
     QHash<QString, Values> properties;
+    // The read's link test and, for each link, whether it passed.
+    std::optional<LinkTest> linkTest;
+    std::vector<bool> linkPassed;
 
     int size() const { return int(tags.size()); }
 
@@ -132,6 +137,14 @@ struct WebEngineHtmlDocument::Snapshot {
             values[size_t(indices.at(i).toInt())] = fetched.at(i).toString();
     }
 
+    // The link test's answer when the read took it along for this element and question.
+    std::optional<bool> linkTestAnswer(int index, QStringView text, QStringView needle) const
+    {
+        if (!linkTest || tags.at(index) != u"A" || text != linkTest->text || needle != linkTest->markupNeedle)
+            return std::nullopt;
+        return linkPassed[size_t(index)];
+    }
+
     std::vector<int> descendants(int index, QStringView tagName) const
     {
         std::vector<int> found;
@@ -170,18 +183,25 @@ struct WebEngineHtmlDocument::Snapshot {
 
     void loadPlannedValues(const QJsonObject& object)
     {
-        const std::vector<int> read = integersOf(object.value(u"read"_s), -1);
-        const auto count = qsizetype(read.size());
-        const QStringList texts = stringsOf(object.value(u"texts"_s), count);
-        const QJsonArray markups = object.value(u"markups"_s).toArray();
-        if (markups.size() != count)
-            throwIncompleteAnswer();
+        const std::vector<int> textRead = integersOf(object.value(u"textRead"_s), -1);
+        const QStringList texts = stringsOf(object.value(u"texts"_s), qsizetype(textRead.size()));
         Values& textValues = valuesOf(u"innerText"_s);
+        for (size_t i = 0; i < textRead.size(); ++i)
+            textValues[size_t(checkedIndex(textRead[i]))] = texts.at(qsizetype(i));
+
+        const std::vector<int> markupRead = integersOf(object.value(u"markupRead"_s), -1);
+        const QJsonArray markups = object.value(u"markups"_s).toArray();
+        if (markups.size() != qsizetype(markupRead.size()))
+            throwIncompleteAnswer();
         Values& markupValues = valuesOf(u"outerHTML"_s);
-        for (qsizetype i = 0; i < count; ++i) {
-            const auto index = size_t(checkedIndex(read[size_t(i)]));
-            textValues[index] = texts.at(i);
-            markupValues[index] = markupOf(markups.at(i), markupValues);
+        for (size_t i = 0; i < markupRead.size(); ++i)
+            markupValues[size_t(checkedIndex(markupRead[i]))] =
+                markupOf(markups.at(qsizetype(i)), markupValues);
+
+        linkPassed.assign(size_t(size()), false);
+        if (linkTest) {
+            for (const int index : integersOf(object.value(u"links"_s), -1))
+                linkPassed[size_t(checkedIndex(index))] = true;
         }
     }
 
@@ -248,6 +268,12 @@ public:
     QString tagName() override { return m_snapshot->tags.at(m_index); }
     QString innerText() override { return m_snapshot->property(m_index, u"innerText"_s); }
     QString outerHTML() override { return m_snapshot->property(m_index, u"outerHTML"_s); }
+    bool innerTextIsOrOuterHtmlContains(QStringView text, QStringView needle) override
+    {
+        if (const std::optional<bool> answer = m_snapshot->linkTestAnswer(m_index, text, needle))
+            return *answer;
+        return HtmlElement::innerTextIsOrOuterHtmlContains(text, needle);
+    }
     void click() override { m_snapshot->call(u"click"_s, {m_snapshot->id, m_index}); }
 
     std::unique_ptr<HtmlElementCollection> getElementsByTagName(QStringView tagName) override
@@ -279,9 +305,15 @@ std::unique_ptr<HtmlElement> LiveCollection::item(int index)
 DocumentReadPlan DocumentReadPlan::resultPage()
 {
     DocumentReadPlan plan;
-    for (const QStringView className : ListingClassNames)
-        plan.classNames.append(className.toString());
-    plan.tagNames = {u"A"_s, u"TITLE"_s};
+    for (const QStringView className : ListingClassNames) {
+        if (std::find(ListingClassNamesWithoutText.begin(), ListingClassNamesWithoutText.end(), className) ==
+            ListingClassNamesWithoutText.end())
+            plan.text.classNames.append(className.toString());
+    }
+    plan.text.tagNames = {u"TITLE"_s};
+    for (const QStringView className : ListingMarkupClassNames)
+        plan.markup.classNames.append(className.toString());
+    plan.linkTest = LinkTest{NextLinkText.toString(), NextLinkArrow.toString()};
     return plan;
 }
 
@@ -292,15 +324,34 @@ DocumentReadPlan DocumentReadPlan::allElements()
     return plan;
 }
 
+namespace {
+
+QJsonObject selectionArgument(const ElementSelection& selection)
+{
+    return {{u"classes"_s, QJsonArray::fromStringList(selection.classNames)},
+            {u"tags"_s, QJsonArray::fromStringList(selection.tagNames)}};
+}
+
+QJsonObject planArgument(const DocumentReadPlan& plan)
+{
+    QJsonObject argument{{u"every"_s, plan.everyElement},
+                         {u"text"_s, selectionArgument(plan.text)},
+                         {u"markup"_s, selectionArgument(plan.markup)}};
+    if (plan.linkTest)
+        argument.insert(u"link"_s, QJsonObject{{u"text"_s, plan.linkTest->text},
+                                               {u"needle"_s, plan.linkTest->markupNeedle}});
+    return argument;
+}
+
+} // namespace
+
 std::unique_ptr<WebEngineHtmlDocument> WebEngineHtmlDocument::read(QWebEnginePage* page,
                                                                    const DocumentReadPlan& plan)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->page = page;
-    const QJsonObject planArgument{{u"every"_s, plan.everyElement},
-                                   {u"classes"_s, QJsonArray::fromStringList(plan.classNames)},
-                                   {u"tags"_s, QJsonArray::fromStringList(plan.tagNames)}};
-    const QVariant answer = snapshot->call(u"open"_s, {planArgument});
+    snapshot->linkTest = plan.linkTest;
+    const QVariant answer = snapshot->call(u"open"_s, {planArgument(plan)});
     if (answer.typeId() != QMetaType::QString)
         throwIncompleteAnswer();
     snapshot->load(answer.toString());

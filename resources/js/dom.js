@@ -76,14 +76,63 @@
         return node.namespaceURI === 'http://www.w3.org/1999/xhtml';
     }
 
-    // Whether the plan of a read asks for an element's text and markup: every element, or those
-    // with one of its classes (the whole attribute) or tag names.
+    // Whether the plan of a read asks for an element's text (`text`) and its markup (`markup`): every
+    // element, or those with one of the classes (the whole attribute) or tag names listed for it.
     function planned(plan) {
-        if (plan.every)
-            return () => true;
-        const classes = new Set(plan.classes);
-        const tags = new Set(plan.tags);
-        return (tagName, className) => classes.has(className) || tags.has(tagName);
+        const wants = (selection) => {
+            if (plan.every)
+                return () => true;
+            const classes = new Set(selection.classes);
+            const tags = new Set(selection.tags);
+            return (tagName, className) => classes.has(className) || tags.has(tagName);
+        };
+        return { text: wants(plan.text), markup: wants(plan.markup) };
+    }
+
+    const Whitespace = /\s/;
+
+    // False only when a link's rendered text cannot be `text`; the text is then not read, which is
+    // what makes the link test cheap. Rendering can drop characters (hidden or collapsed ones), add
+    // white space (line breaks, tabs) and change case (text-transform) but, for a text node whose
+    // characters are all ASCII, adds no other character. So if the link holds nothing but such text
+    // nodes, the non-blank characters of an ASCII `text` must appear in its text content in order,
+    // whatever their case. Anything else (an element inside, whose shadow tree or form value the
+    // text content does not show; a character outside ASCII, whose case mapping may give ASCII) is
+    // read to be sure.
+    function mayRenderAs(node, text) {
+        if (node.firstElementChild || !/^[\x00-\x7f]*$/.test(text))
+            return true;
+        const content = node.textContent;
+        if (!/^[\x00-\x7f]*$/.test(content))
+            return true;
+        const lower = content.toLowerCase();
+        let at = 0;
+        for (const c of text.toLowerCase()) {
+            if (Whitespace.test(c))
+                continue;
+            at = lower.indexOf(c, at) + 1;
+            if (at === 0)
+                return false;
+        }
+        return true;
+    }
+
+    // The link test of a read: whether a link's rendered text is exactly `test.text` or its markup
+    // contains `test.needle`. `text` is the link's rendered text when the read takes it along anyway;
+    // `enclosing` the entry of an element that holds the link (or of the link), when the read took its
+    // markup along: the link's markup is part of that, so a needle that it lacks the link lacks too.
+    function linkMatches(node, test, text, enclosing) {
+        if (text === undefined && mayRenderAs(node, test.text))
+            text = readers.innerText(node);
+        if (text === test.text)
+            return true;
+        if (enclosing) {
+            if (enclosing.holdsNeedle === undefined)
+                enclosing.holdsNeedle = enclosing.markup.includes(test.needle);
+            if (!enclosing.holdsNeedle)
+                return false;
+        }
+        return readers.outerHTML(node).includes(test.needle);
     }
 
     // The markups of the planned elements, in tree order. The markup of an element inside another
@@ -97,9 +146,7 @@
         }
 
         add(index, markup) {
-            while (this.enclosing.length && this.ends[this.enclosing[this.enclosing.length - 1].index] <= index)
-                this.enclosing.pop();
-            const outer = this.enclosing[this.enclosing.length - 1];
+            const outer = this.innermost(index);
             const offset = outer ? outer.markup.indexOf(markup, outer.cursor) : -1;
             if (offset >= 0) {
                 this.entries.push([outer.index, offset, markup.length]);
@@ -107,15 +154,25 @@
             } else {
                 this.entries.push(markup);
             }
-            this.enclosing.push({ index, markup, cursor: 0 });
+            this.enclosing.push({ index, markup, cursor: 0, holdsNeedle: undefined });
         }
+
+        // The entry of the element added last that holds the element at `index` (or is it), if any.
+        // Asked in tree order, like add().
+        innermost(index) {
+            while (this.enclosing.length && this.ends[this.enclosing[this.enclosing.length - 1].index] <= index)
+                this.enclosing.pop();
+            return this.enclosing[this.enclosing.length - 1];
+        }
+
     }
 
     return {
         // Every element of the document in tree order with its tag, class, link address and the
         // elements inside it; the rendered text and markup of the elements that `plan` names
-        // ({ every: true } or { classes: [...], tags: [...] }). One JSON text, so that reading a page
-        // is one round trip to its process however many elements it has.
+        // ({ every: true } or { text: { classes, tags }, markup: { classes, tags } }); and, when the
+        // plan has a link test ({ text, needle }), which links pass it (see linkMatches). One JSON
+        // text, so that reading a page is one round trip to its process however many elements it has.
         open(plan) {
             const { elements, ends } = listElements();
             const id = nextId++;
@@ -126,16 +183,26 @@
             const tags = elements.map((node) => node.tagName);
             const classes = elements.map(classOf);
             const wanted = planned(plan);
-            const read = [];
+            const linkTest = plan.link || null;
+            const textRead = [];
             const texts = [];
+            const markupRead = [];
             const markups = new MarkupList(ends);
             const foreign = [];
+            const links = [];
             elements.forEach((node, i) => {
-                if (wanted(tags[i], classes[i])) {
-                    read.push(i);
-                    texts.push(readers.innerText(node));
+                let text;
+                if (wanted.text(tags[i], classes[i])) {
+                    text = readers.innerText(node);
+                    textRead.push(i);
+                    texts.push(text);
+                }
+                if (wanted.markup(tags[i], classes[i])) {
+                    markupRead.push(i);
                     markups.add(i, readers.outerHTML(node));
                 }
+                if (linkTest && tags[i] === 'A' && linkMatches(node, linkTest, text, markups.innermost(i)))
+                    links.push(i);
                 if (!isHtml(node))
                     foreign.push(i);
             });
@@ -147,9 +214,11 @@
                 ends,
                 foreign,
                 hrefs: elements.map((node, i) => (tags[i] === 'A' ? readers.href(node) : '')),
-                read,
+                textRead,
                 texts,
+                markupRead,
                 markups: markups.entries,
+                links,
             });
         },
 
