@@ -90,20 +90,20 @@
     }
 
     const Whitespace = /\s/;
+    const Ascii = /^[\x00-\x7f]*$/;
 
     // False only when a link's rendered text cannot be `text`; the text is then not read, which is
-    // what makes the link test cheap. Rendering can drop characters (hidden or collapsed ones), add
-    // white space (line breaks, tabs) and change case (text-transform) but, for a text node whose
-    // characters are all ASCII, adds no other character. So if the link holds nothing but such text
-    // nodes, the non-blank characters of an ASCII `text` must appear in its text content in order,
-    // whatever their case. Anything else (an element inside, whose shadow tree or form value the
-    // text content does not show; a character outside ASCII, whose case mapping may give ASCII) is
-    // read to be sure.
+    // what makes the link test cheap. The rendered text (innerText) is made of the element's own text
+    // nodes, never of a shadow tree, a form control's value or an image's alternative text; rendering
+    // drops characters (hidden or collapsed ones), adds white space (line breaks, tabs) and changes
+    // case (text-transform), which maps an ASCII character to an ASCII one. So when the text content
+    // is all ASCII, the non-blank characters of an ASCII `text` must appear in it in order, whatever
+    // their case. Any other character may map to ASCII ones: such a link is read to be sure.
     function mayRenderAs(node, text) {
-        if (node.firstElementChild || !/^[\x00-\x7f]*$/.test(text))
+        if (!Ascii.test(text))
             return true;
         const content = node.textContent;
-        if (!/^[\x00-\x7f]*$/.test(content))
+        if (!Ascii.test(content))
             return true;
         const lower = content.toLowerCase();
         let at = 0;

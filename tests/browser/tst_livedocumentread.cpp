@@ -235,6 +235,12 @@ void LiveDocumentReadTest::linkTestAnswersAsThePageDoes_data()
                <a href="/6" title="Right_Single_Arrow.gif">Go</a><span>Next</span>
                <div class="info"><a href="/7">Next page</a></div>)"_s
         << QString();
+    QTest::newRow("image text is not the link's text")
+        << uR"(<a href="/alt"><img alt="Next" src="missing.gif"></a><a href="/value"><input value="Next"></a>
+               <a href="/button"><button>Next</button></a>)"_s
+        << u"/button"_s;
+    QTest::newRow("shadow tree text")
+        << uR"(<a href="/shadow"><span class="shadow-host"></span></a>)"_s << QString();
     QTest::newRow("generated text is not the link's text")
         << uR"(<style>.g::before { content: "Next" }</style><a class="g" href="/generated"></a>)"_s
         << QString();
@@ -252,6 +258,9 @@ void LiveDocumentReadTest::linkTestAnswersAsThePageDoes()
     QVERIFY(hvx::test::waitForLoad(&page, [&] {
         page.setHtml(u"<!DOCTYPE html><html><body>"_s + body + u"</body></html>"_s, QUrl(u"file:///"_s));
     }));
+    // A shadow tree that the text content does not show.
+    evaluate(&page, uR"(for (const host of document.querySelectorAll('.shadow-host'))
+        host.attachShadow({ mode: 'closed' }).textContent = 'Next';)"_s);
     const QJsonArray native =
         QJsonDocument::fromJson(
             evaluate(&page, uR"(JSON.stringify(Array.from(document.getElementsByTagName('*'))
