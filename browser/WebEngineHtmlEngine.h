@@ -4,7 +4,7 @@
 // through our JavaScript helpers in the application's own world.
 //
 // Every call into the page is a round trip to its process, and a page that is slow to answer makes
-// each one slow. So a document is read in one call: the page sends, as one JSON text, the tag, class
+// each one slow. So a document is read in one call: the page sends, as one text, the tag, class
 // and link address of every element and which elements each one holds, with the rendered text and
 // markup of the elements that the read's plan names. Every later question is answered from that
 // snapshot without asking the page again. Only what the plan left out (the text or markup of another

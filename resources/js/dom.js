@@ -167,12 +167,81 @@
 
     }
 
+    // Numbers the distinct tag names and classes, which repeat across a page's elements.
+    class NameTable {
+        constructor() {
+            this.numbers = new Map();
+            this.names = [];
+        }
+
+        number(name) {
+            let found = this.numbers.get(name);
+            if (found === undefined) {
+                found = this.names.length;
+                this.numbers.set(name, found);
+                this.names.push(name);
+            }
+            return found;
+        }
+    }
+
+    // The text of open()'s answer: integers as "123," and strings as their length in UTF-16 units, a
+    // colon and the string, so that the program takes it apart without a JSON parser and copies each
+    // string once; see WebEngineHtmlEngine.cpp, AnswerReader.
+    class AnswerWriter {
+        constructor() {
+            this.parts = [];
+        }
+
+        integer(value) {
+            this.parts.push(value, ',');
+        }
+
+        string(value) {
+            this.parts.push(value.length, ':', value);
+        }
+
+        integers(values) {
+            this.integer(values.length);
+            for (const value of values)
+                this.integer(value);
+        }
+
+        strings(values) {
+            this.integer(values.length);
+            for (const value of values)
+                this.string(value);
+        }
+
+        // A count, then `write` for each item.
+        list(items, write) {
+            this.integer(items.length);
+            items.forEach(write);
+        }
+
+        // A MarkupList entry: "s" and the markup, or "p" and [element, offset, length].
+        markup(entry) {
+            if (typeof entry === 'string') {
+                this.parts.push('s');
+                this.string(entry);
+            } else {
+                this.parts.push('p');
+                entry.forEach((value) => this.integer(value));
+            }
+        }
+
+        text() {
+            return this.parts.join('');
+        }
+    }
+
     return {
         // Every element of the document in tree order with its tag, class, link address and the
         // elements inside it; the rendered text and markup of the elements that `plan` names
         // ({ every: true } or { text: { classes, tags }, markup: { classes, tags } }); and, when the
-        // plan has a link test ({ text, needle }), which links pass it (see linkMatches). One JSON
-        // text, so that reading a page is one round trip to its process however many elements it has.
+        // plan has a link test ({ text, needle }), which links pass it (see linkMatches). One text
+        // (AnswerWriter), so that reading a page is one round trip to its process however many
+        // elements it has.
         open(plan) {
             const { elements, ends } = listElements();
             const id = nextId++;
@@ -206,32 +275,48 @@
                 if (!isHtml(node))
                     foreign.push(i);
             });
-            return JSON.stringify({
-                id,
-                body: document.body ? elements.indexOf(document.body) : -1,
-                tags,
-                classes,
-                ends,
-                foreign,
-                hrefs: elements.map((node, i) => (tags[i] === 'A' ? readers.href(node) : '')),
-                textRead,
-                texts,
-                markupRead,
-                markups: markups.entries,
-                links,
+            const names = new NameTable();
+            const answer = new AnswerWriter();
+            answer.integer(id);
+            answer.integer(document.body ? elements.indexOf(document.body) : -1);
+            answer.integer(elements.length);
+            const tagNumbers = tags.map((tag) => names.number(tag));
+            const classNumbers = classes.map((value) => names.number(value));
+            answer.strings(names.names);
+            answer.integers(tagNumbers);
+            answer.integers(classNumbers);
+            answer.integers(ends);
+            answer.list(foreign, (index) => answer.integer(index));
+            elements.forEach((node, i) => {
+                if (tags[i] === 'A')
+                    answer.string(readers.href(node));
             });
+            answer.list(textRead, (index, k) => {
+                answer.integer(index);
+                answer.string(texts[k]);
+            });
+            answer.list(markupRead, (index, k) => {
+                answer.integer(index);
+                answer.markup(markups.entries[k]);
+            });
+            answer.list(links, (index) => answer.integer(index));
+            return answer.text();
         },
 
         readyState() {
             return document.readyState;
         },
 
-        // One property of several elements in one call: what open() was not asked to read.
+        // One property of several elements in one call: what open() was not asked to read. The values
+        // go as one text like open()'s answer, which keeps them as they are: a string handed over on
+        // its own loses a byte order mark (U+FEFF) that it starts with, as a page's text may.
         read(id, indices, property) {
             const reader = readers[property];
             if (!reader)
                 throw new Error('Unknown property ' + property);
-            return indices.map((index) => reader(element(id, index)));
+            const answer = new AnswerWriter();
+            answer.strings(indices.map((index) => reader(element(id, index))));
+            return answer.text();
         },
 
         click(id, index) {

@@ -52,7 +52,8 @@ public:
 
 // What the page's own DOM says of every element, in document order: tag, class, rendered text (the
 // text content where an element has none, as in SVG), markup, a link's address, and how many elements
-// it holds.
+// it holds. Characters outside ASCII go as escapes, which the JSON parser takes as they are: as raw
+// text, it drops a byte order mark (U+FEFF) that a page's text may hold.
 const QString NativeElements = uR"(JSON.stringify(Array.from(document.getElementsByTagName('*'), (e) => [
     e.tagName,
     e.getAttribute('class') || '',
@@ -60,7 +61,7 @@ const QString NativeElements = uR"(JSON.stringify(Array.from(document.getElement
     e.outerHTML,
     e.tagName === 'A' ? e.href || '' : '',
     e.getElementsByTagName('*').length,
-])))"_s;
+])).replace(/[^\x00-\x7f]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0')))"_s;
 
 std::unique_ptr<QWebEnginePage> loadPage(const QString& file)
 {
