@@ -7,8 +7,10 @@ using namespace Qt::StringLiterals;
 namespace hvx {
 
 EngineError::EngineError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{}
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
 
 std::unique_ptr<HtmlLinkView> HtmlElement::link()
 {
