@@ -30,6 +30,11 @@ QString HtmlElement::outerHtmlPrefix(qsizetype)
     return outerHTML();
 }
 
+bool HtmlElement::innerTextIsOrOuterHtmlContains(QStringView text, QStringView needle)
+{
+    return innerText() == text || outerHTML().contains(needle);
+}
+
 bool HtmlDocument::mayContain(QChar)
 {
     return true;

@@ -66,6 +66,10 @@ public:
     // early does (the static one); the others give the whole value.
     virtual QString innerTextPrefix(qsizetype maxLength);
     virtual QString outerHtmlPrefix(qsizetype maxLength);
+    // Whether innerText() is exactly `text` or outerHTML() contains `needle` (the test of a result
+    // page's "Next" link). One question, so that an engine that read the page ahead can answer it for
+    // elements whose text and markup it did not take along; the others test the two values.
+    virtual bool innerTextIsOrOuterHtmlContains(QStringView text, QStringView needle);
     // The element's default action: a link navigates.
     virtual void click() = 0;
     // Every element inside this one (not itself), in document order. Only "*" is used by callers.

@@ -3,15 +3,16 @@
 #include <browser/JavaScriptCall.h>
 // Only the listing classes, a constant: the live engine reads up front what the extraction will ask.
 #include <extract/ListingText.h>
+#include <extract/NextPage.h>
 
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QPointer>
 #include <QWebEnginePage>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -26,31 +27,80 @@ namespace {
     throw EngineError(u"The page gave an incomplete answer"_s);
 }
 
-// The strings of a JSON array of `expected` items (-1: any number).
-QStringList stringsOf(const QJsonValue& value, qsizetype expected)
-{
-    const QJsonArray array = value.toArray();
-    if (expected >= 0 && array.size() != expected)
-        throwIncompleteAnswer();
-    QStringList strings;
-    strings.reserve(array.size());
-    for (const QJsonValue& item : array)
-        strings.append(item.toString());
-    return strings;
-}
+// Takes apart the text of the page's answer to open() (dom.js, AnswerWriter): integers written as
+// "123," and strings as their length in UTF-16 units, ':' and the string. Throws EngineError where the
+// text does not hold what is read next.
+class AnswerReader {
+public:
+    explicit AnswerReader(const QString& text) : m_text(text) {}
 
-// The integers of a JSON array of `expected` items (-1: any number); -1 for an item that is none.
-std::vector<int> integersOf(const QJsonValue& value, qsizetype expected)
-{
-    const QJsonArray array = value.toArray();
-    if (expected >= 0 && array.size() != expected)
-        throwIncompleteAnswer();
-    std::vector<int> integers;
-    integers.reserve(size_t(array.size()));
-    for (const QJsonValue& item : array)
-        integers.push_back(item.toInt(-1));
-    return integers;
-}
+    int integer() { return numberBefore(u','); }
+
+    QString string()
+    {
+        const int length = numberBefore(u':');
+        if (length < 0 || length > m_text.size() - m_position)
+            throwIncompleteAnswer();
+        const QString value = m_text.mid(m_position, length);
+        m_position += length;
+        return value;
+    }
+
+    // A count that the rest of the answer can hold, at most `limit` when one is given.
+    int count(int limit = -1)
+    {
+        const int value = integer();
+        if (value < 0 || value > m_text.size() - m_position || (limit >= 0 && value > limit))
+            throwIncompleteAnswer();
+        return value;
+    }
+
+    std::vector<int> integers(int expected)
+    {
+        if (count() != expected)
+            throwIncompleteAnswer();
+        std::vector<int> values(static_cast<size_t>(expected));
+        for (int& value : values)
+            value = integer();
+        return values;
+    }
+
+    char16_t marker()
+    {
+        if (m_position >= m_text.size())
+            throwIncompleteAnswer();
+        return m_text.at(m_position++).unicode();
+    }
+
+    bool atEnd() const { return m_position == m_text.size(); }
+
+private:
+    int numberBefore(char16_t end)
+    {
+        bool negative = false;
+        if (m_position < m_text.size() && m_text.at(m_position) == u'-') {
+            negative = true;
+            ++m_position;
+        }
+        qint64 value = 0;
+        qsizetype digits = 0;
+        for (; m_position < m_text.size(); ++m_position, ++digits) {
+            const char16_t c = m_text.at(m_position).unicode();
+            if (c == end)
+                break;
+            if (c < u'0' || c > u'9' || value > std::numeric_limits<int>::max())
+                throwIncompleteAnswer();
+            value = value * 10 + (c - u'0');
+        }
+        if (digits == 0 || m_position == m_text.size() || value > std::numeric_limits<int>::max())
+            throwIncompleteAnswer();
+        ++m_position;
+        return int(negative ? -value : value);
+    }
+
+    const QString& m_text;
+    qsizetype m_position = 0;
+};
 
 char16_t asciiUpper(char16_t c)
 {
@@ -92,6 +142,9 @@ struct WebEngineHtmlDocument::Snapshot {
     std::vector<bool> foreign;
     // By the helper's property name; a value that the read did not take along is asked of the page.
     QHash<QString, Values> properties;
+    // The read's link test and, for each link, whether it passed.
+    std::optional<LinkTest> linkTest;
+    std::vector<bool> linkPassed;
 
     int size() const { return int(tags.size()); }
 
@@ -125,11 +178,25 @@ struct WebEngineHtmlDocument::Snapshot {
             if (!values[size_t(i)] && tags.at(i) == tags.at(index) && classes.at(i) == classes.at(index))
                 indices.append(i);
         }
-        const QVariantList fetched = call(u"read"_s, {id, indices, name}).toList();
-        if (fetched.size() != indices.size())
+        const QVariant answer = call(u"read"_s, {id, indices, name});
+        if (answer.typeId() != QMetaType::QString)
+            throwIncompleteAnswer();
+        const QString text = answer.toString();
+        AnswerReader reader(text);
+        if (reader.count() != indices.size())
             throwIncompleteAnswer();
         for (qsizetype i = 0; i < indices.size(); ++i)
-            values[size_t(indices.at(i).toInt())] = fetched.at(i).toString();
+            values[size_t(indices.at(i).toInt())] = reader.string();
+        if (!reader.atEnd())
+            throwIncompleteAnswer();
+    }
+
+    // The link test's answer when the read took it along for this element and question.
+    std::optional<bool> linkTestAnswer(int index, QStringView text, QStringView needle) const
+    {
+        if (!linkTest || tags.at(index) != u"A" || text != linkTest->text || needle != linkTest->markupNeedle)
+            return std::nullopt;
+        return linkPassed[size_t(index)];
     }
 
     std::vector<int> descendants(int index, QStringView tagName) const
@@ -145,60 +212,86 @@ struct WebEngineHtmlDocument::Snapshot {
     // Takes the page's answer apart; throws EngineError when a part is missing or out of place.
     void load(const QString& answer)
     {
-        QJsonParseError error;
-        const QJsonObject object = QJsonDocument::fromJson(answer.toUtf8(), &error).object();
-        if (error.error != QJsonParseError::NoError)
-            throw EngineError(u"The page gave an unreadable answer: %1"_s.arg(error.errorString()));
-        id = object.value(u"id"_s).toInt();
-        tags = stringsOf(object.value(u"tags"_s), -1);
-        const qsizetype count = tags.size();
-        classes = stringsOf(object.value(u"classes"_s), count);
-        hrefs = stringsOf(object.value(u"hrefs"_s), count);
-        ends = integersOf(object.value(u"ends"_s), count);
-        body = object.value(u"body"_s).toInt(-1);
-        if (id <= 0 || body >= count)
+        AnswerReader reader(answer);
+        id = reader.integer();
+        body = reader.integer();
+        const int count = reader.count();
+        if (id <= 0 || body < -1 || body >= count)
             throwIncompleteAnswer();
+        loadElements(reader, count);
+        loadPlannedValues(reader);
+        if (!reader.atEnd())
+            throwIncompleteAnswer();
+    }
+
+    // Tags and classes come as numbers into a table of the distinct names, which the elements share.
+    void loadElements(AnswerReader& reader, int count)
+    {
+        QStringList names(reader.count());
+        for (QString& name : names)
+            name = reader.string();
+        const auto named = [&](int number) {
+            if (number < 0 || number >= names.size())
+                throwIncompleteAnswer();
+            return names.at(number);
+        };
+        tags.reserve(count);
+        for (const int number : reader.integers(count))
+            tags.append(named(number));
+        classes.reserve(count);
+        for (const int number : reader.integers(count))
+            classes.append(named(number));
+        ends = reader.integers(count);
         for (int i = 0; i < count; ++i) {
             if (ends[size_t(i)] <= i || ends[size_t(i)] > count)
                 throwIncompleteAnswer();
         }
         foreign.assign(size_t(count), false);
-        for (const int index : integersOf(object.value(u"foreign"_s), -1))
-            foreign[size_t(checkedIndex(index))] = true;
-        loadPlannedValues(object);
-    }
-
-    void loadPlannedValues(const QJsonObject& object)
-    {
-        const std::vector<int> read = integersOf(object.value(u"read"_s), -1);
-        const auto count = qsizetype(read.size());
-        const QStringList texts = stringsOf(object.value(u"texts"_s), count);
-        const QJsonArray markups = object.value(u"markups"_s).toArray();
-        if (markups.size() != count)
-            throwIncompleteAnswer();
-        Values& textValues = valuesOf(u"innerText"_s);
-        Values& markupValues = valuesOf(u"outerHTML"_s);
-        for (qsizetype i = 0; i < count; ++i) {
-            const auto index = size_t(checkedIndex(read[size_t(i)]));
-            textValues[index] = texts.at(i);
-            markupValues[index] = markupOf(markups.at(i), markupValues);
+        for (int n = reader.count(count); n > 0; --n)
+            foreign[size_t(checkedIndex(reader.integer()))] = true;
+        // A link address for each link only.
+        hrefs.resize(count);
+        for (int i = 0; i < count; ++i) {
+            if (tags.at(i) == u"A")
+                hrefs[i] = reader.string();
         }
     }
 
-    // A markup is sent as text, or as [element, offset, length]: a part of the markup of an element
-    // that encloses it, read before it.
-    static QString markupOf(const QJsonValue& entry, const Values& markupValues)
+    void loadPlannedValues(AnswerReader& reader)
     {
-        if (entry.isString())
-            return entry.toString();
-        const std::vector<int> part = integersOf(entry, 3);
-        const int outer = part[0];
+        Values& textValues = valuesOf(u"innerText"_s);
+        for (int n = reader.count(size()); n > 0; --n) {
+            const int index = checkedIndex(reader.integer());
+            textValues[size_t(index)] = reader.string();
+        }
+        Values& markupValues = valuesOf(u"outerHTML"_s);
+        for (int n = reader.count(size()); n > 0; --n) {
+            const int index = checkedIndex(reader.integer());
+            markupValues[size_t(index)] = markupOf(reader, markupValues);
+        }
+        linkPassed.assign(size_t(size()), false);
+        for (int n = reader.count(size()); n > 0; --n)
+            linkPassed[size_t(checkedIndex(reader.integer()))] = true;
+    }
+
+    // A markup is sent as text ("s"), or as a part ("p") of the markup of an element that encloses
+    // it, read before it: that element, the offset and the length.
+    static QString markupOf(AnswerReader& reader, const Values& markupValues)
+    {
+        const char16_t kind = reader.marker();
+        if (kind == u's')
+            return reader.string();
+        if (kind != u'p')
+            throwIncompleteAnswer();
+        const int outer = reader.integer();
+        const int offset = reader.integer();
+        const int length = reader.integer();
         if (outer < 0 || size_t(outer) >= markupValues.size() || !markupValues[size_t(outer)])
             throwIncompleteAnswer();
         const QString& outerMarkup = *markupValues[size_t(outer)];
-        if (part[1] < 0 || part[2] < 0 || part[1] + part[2] > outerMarkup.size())
+        if (offset < 0 || length < 0 || offset > outerMarkup.size() - length)
             throwIncompleteAnswer();
-        return outerMarkup.mid(part[1], part[2]);
+        return outerMarkup.mid(offset, length);
     }
 
     int checkedIndex(int index) const
@@ -248,6 +341,12 @@ public:
     QString tagName() override { return m_snapshot->tags.at(m_index); }
     QString innerText() override { return m_snapshot->property(m_index, u"innerText"_s); }
     QString outerHTML() override { return m_snapshot->property(m_index, u"outerHTML"_s); }
+    bool innerTextIsOrOuterHtmlContains(QStringView text, QStringView needle) override
+    {
+        if (const std::optional<bool> answer = m_snapshot->linkTestAnswer(m_index, text, needle))
+            return *answer;
+        return HtmlElement::innerTextIsOrOuterHtmlContains(text, needle);
+    }
     void click() override { m_snapshot->call(u"click"_s, {m_snapshot->id, m_index}); }
 
     std::unique_ptr<HtmlElementCollection> getElementsByTagName(QStringView tagName) override
@@ -279,9 +378,15 @@ std::unique_ptr<HtmlElement> LiveCollection::item(int index)
 DocumentReadPlan DocumentReadPlan::resultPage()
 {
     DocumentReadPlan plan;
-    for (const QStringView className : ListingClassNames)
-        plan.classNames.append(className.toString());
-    plan.tagNames = {u"A"_s, u"TITLE"_s};
+    for (const QStringView className : ListingClassNames) {
+        if (std::find(ListingClassNamesWithoutText.begin(), ListingClassNamesWithoutText.end(), className) ==
+            ListingClassNamesWithoutText.end())
+            plan.text.classNames.append(className.toString());
+    }
+    plan.text.tagNames = {u"TITLE"_s};
+    for (const QStringView className : ListingMarkupClassNames)
+        plan.markup.classNames.append(className.toString());
+    plan.linkTest = LinkTest{NextLinkText.toString(), NextLinkArrow.toString()};
     return plan;
 }
 
@@ -292,15 +397,34 @@ DocumentReadPlan DocumentReadPlan::allElements()
     return plan;
 }
 
+namespace {
+
+QJsonObject selectionArgument(const ElementSelection& selection)
+{
+    return {{u"classes"_s, QJsonArray::fromStringList(selection.classNames)},
+            {u"tags"_s, QJsonArray::fromStringList(selection.tagNames)}};
+}
+
+QJsonObject planArgument(const DocumentReadPlan& plan)
+{
+    QJsonObject argument{{u"every"_s, plan.everyElement},
+                         {u"text"_s, selectionArgument(plan.text)},
+                         {u"markup"_s, selectionArgument(plan.markup)}};
+    if (plan.linkTest)
+        argument.insert(u"link"_s, QJsonObject{{u"text"_s, plan.linkTest->text},
+                                               {u"needle"_s, plan.linkTest->markupNeedle}});
+    return argument;
+}
+
+} // namespace
+
 std::unique_ptr<WebEngineHtmlDocument> WebEngineHtmlDocument::read(QWebEnginePage* page,
                                                                    const DocumentReadPlan& plan)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->page = page;
-    const QJsonObject planArgument{{u"every"_s, plan.everyElement},
-                                   {u"classes"_s, QJsonArray::fromStringList(plan.classNames)},
-                                   {u"tags"_s, QJsonArray::fromStringList(plan.tagNames)}};
-    const QVariant answer = snapshot->call(u"open"_s, {planArgument});
+    snapshot->linkTest = plan.linkTest;
+    const QVariant answer = snapshot->call(u"open"_s, {planArgument(plan)});
     if (answer.typeId() != QMetaType::QString)
         throwIncompleteAnswer();
     snapshot->load(answer.toString());

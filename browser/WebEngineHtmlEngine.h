@@ -4,7 +4,7 @@
 // through our JavaScript helpers in the application's own world.
 //
 // Every call into the page is a round trip to its process, and a page that is slow to answer makes
-// each one slow. So a document is read in one call: the page sends, as one JSON text, the tag, class
+// each one slow. So a document is read in one call: the page sends, as one text, the tag, class
 // and link address of every element and which elements each one holds, with the rendered text and
 // markup of the elements that the read's plan names. Every later question is answered from that
 // snapshot without asking the page again. Only what the plan left out (the text or markup of another
@@ -12,26 +12,46 @@
 // at once; an action (a click) and the ready state, which is the state now, always go to the page.
 //
 // The text and markup of every element would cost a copy of the page's text and markup per level of
-// nesting, many times what a result page's extraction reads; hence the plan.
+// nesting, many times what a result page's extraction reads; hence the plan. Even every link's text
+// and markup, which the "Next" link's test reads, cost more than the rest of a result page's read:
+// the page answers that test itself.
 
 #include <browser/HtmlEngine.h>
 
 #include <QStringList>
 
+#include <optional>
+
 class QWebEnginePage;
 
 namespace hvx {
 
-// The elements whose rendered text and markup a read takes along: those whose whole class
-// attribute is one of `classNames` or whose tag name is one of `tagNames`, or every element.
-struct DocumentReadPlan {
+// Elements named by their whole class attribute or by their tag name.
+struct ElementSelection {
     QStringList classNames;
     QStringList tagNames;
-    bool everyElement = false;
+};
 
-    // What the extraction of a result page reads (extract/): the listings' elements, known by their
-    // class; every link, among which the "Next" link is found; the title, by which a page that blocks
-    // visitors is known.
+// A question a read answers for every link (tag "A") at once: whether its rendered text is `text` or
+// its markup contains `markupNeedle` (HtmlElement::innerTextIsOrOuterHtmlContains). The page answers
+// it without reading the text of a link that cannot render as `text`, nor building its markup.
+struct LinkTest {
+    QString text;
+    QString markupNeedle;
+};
+
+// What a read takes along besides every element's tag, class and link address: the rendered text of
+// the elements in `text`, the markup of those in `markup` (or both of every element), and the answers
+// of the link test.
+struct DocumentReadPlan {
+    ElementSelection text;
+    ElementSelection markup;
+    bool everyElement = false;
+    std::optional<LinkTest> linkTest;
+
+    // What the extraction of a result page reads (extract/): the values of the listings' elements
+    // that the page text holds, known by their class; the "Next" link's test; the title's text, by
+    // which a page that blocks visitors is known.
     static DocumentReadPlan resultPage();
     static DocumentReadPlan allElements();
 };

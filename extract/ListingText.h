@@ -50,6 +50,14 @@ inline constexpr std::array<QStringView, 19> ListingClassNames = {u"info",
                                                                   u"track-visit-website",
                                                                   u"adr"};
 
+// What the page text takes of an element of a listing class (see appendLines in ListingText.cpp): the
+// markup of these, and the rendered text of all the others but the last four of these (their markup
+// or link address only). A reader that fetches values ahead (the live engine) fetches just these.
+inline constexpr std::array<QStringView, 7> ListingMarkupClassNames = {
+    u"info", u"business-name", u"name", u"n", u"features", u"website", u"email"};
+inline constexpr std::array<QStringView, 4> ListingClassNamesWithoutText = {u"features", u"website", u"email",
+                                                                            u"track-visit-website"};
+
 // The separator that starts every listing container, and the character the page text is cut at.
 inline constexpr QChar ListingSeparator = u'§';
 

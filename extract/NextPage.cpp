@@ -15,8 +15,7 @@ bool isNextLink(HtmlElement& element)
 {
     if (element.tagName() != u"A")
         return false;
-    // The text test comes first; the markup is read only for the links that fail it.
-    return element.innerText() == u"Next" || element.outerHTML().contains(u"right_single_arrow.gif");
+    return element.innerTextIsOrOuterHtmlContains(NextLinkText, NextLinkArrow);
 }
 
 } // namespace

@@ -76,14 +76,63 @@
         return node.namespaceURI === 'http://www.w3.org/1999/xhtml';
     }
 
-    // Whether the plan of a read asks for an element's text and markup: every element, or those
-    // with one of its classes (the whole attribute) or tag names.
+    // Whether the plan of a read asks for an element's text (`text`) and its markup (`markup`): every
+    // element, or those with one of the classes (the whole attribute) or tag names listed for it.
     function planned(plan) {
-        if (plan.every)
-            return () => true;
-        const classes = new Set(plan.classes);
-        const tags = new Set(plan.tags);
-        return (tagName, className) => classes.has(className) || tags.has(tagName);
+        const wants = (selection) => {
+            if (plan.every)
+                return () => true;
+            const classes = new Set(selection.classes);
+            const tags = new Set(selection.tags);
+            return (tagName, className) => classes.has(className) || tags.has(tagName);
+        };
+        return { text: wants(plan.text), markup: wants(plan.markup) };
+    }
+
+    const Whitespace = /\s/;
+    const Ascii = /^[\x00-\x7f]*$/;
+
+    // False only when a link's rendered text cannot be `text`; the text is then not read, which is
+    // what makes the link test cheap. The rendered text (innerText) is made of the element's own text
+    // nodes, never of a shadow tree, a form control's value or an image's alternative text; rendering
+    // drops characters (hidden or collapsed ones), adds white space (line breaks, tabs) and changes
+    // case (text-transform), which maps an ASCII character to an ASCII one. So when the text content
+    // is all ASCII, the non-blank characters of an ASCII `text` must appear in it in order, whatever
+    // their case. Any other character may map to ASCII ones: such a link is read to be sure.
+    function mayRenderAs(node, text) {
+        if (!Ascii.test(text))
+            return true;
+        const content = node.textContent;
+        if (!Ascii.test(content))
+            return true;
+        const lower = content.toLowerCase();
+        let at = 0;
+        for (const c of text.toLowerCase()) {
+            if (Whitespace.test(c))
+                continue;
+            at = lower.indexOf(c, at) + 1;
+            if (at === 0)
+                return false;
+        }
+        return true;
+    }
+
+    // The link test of a read: whether a link's rendered text is exactly `test.text` or its markup
+    // contains `test.needle`. `text` is the link's rendered text when the read takes it along anyway;
+    // `enclosing` the entry of an element that holds the link (or of the link), when the read took its
+    // markup along: the link's markup is part of that, so a needle that it lacks the link lacks too.
+    function linkMatches(node, test, text, enclosing) {
+        if (text === undefined && mayRenderAs(node, test.text))
+            text = readers.innerText(node);
+        if (text === test.text)
+            return true;
+        if (enclosing) {
+            if (enclosing.holdsNeedle === undefined)
+                enclosing.holdsNeedle = enclosing.markup.includes(test.needle);
+            if (!enclosing.holdsNeedle)
+                return false;
+        }
+        return readers.outerHTML(node).includes(test.needle);
     }
 
     // The markups of the planned elements, in tree order. The markup of an element inside another
@@ -97,9 +146,7 @@
         }
 
         add(index, markup) {
-            while (this.enclosing.length && this.ends[this.enclosing[this.enclosing.length - 1].index] <= index)
-                this.enclosing.pop();
-            const outer = this.enclosing[this.enclosing.length - 1];
+            const outer = this.innermost(index);
             const offset = outer ? outer.markup.indexOf(markup, outer.cursor) : -1;
             if (offset >= 0) {
                 this.entries.push([outer.index, offset, markup.length]);
@@ -107,15 +154,94 @@
             } else {
                 this.entries.push(markup);
             }
-            this.enclosing.push({ index, markup, cursor: 0 });
+            this.enclosing.push({ index, markup, cursor: 0, holdsNeedle: undefined });
+        }
+
+        // The entry of the element added last that holds the element at `index` (or is it), if any.
+        // Asked in tree order, like add().
+        innermost(index) {
+            while (this.enclosing.length && this.ends[this.enclosing[this.enclosing.length - 1].index] <= index)
+                this.enclosing.pop();
+            return this.enclosing[this.enclosing.length - 1];
+        }
+
+    }
+
+    // Numbers the distinct tag names and classes, which repeat across a page's elements.
+    class NameTable {
+        constructor() {
+            this.numbers = new Map();
+            this.names = [];
+        }
+
+        number(name) {
+            let found = this.numbers.get(name);
+            if (found === undefined) {
+                found = this.names.length;
+                this.numbers.set(name, found);
+                this.names.push(name);
+            }
+            return found;
+        }
+    }
+
+    // The text of open()'s answer: integers as "123," and strings as their length in UTF-16 units, a
+    // colon and the string, so that the program takes it apart without a JSON parser and copies each
+    // string once; see WebEngineHtmlEngine.cpp, AnswerReader.
+    class AnswerWriter {
+        constructor() {
+            this.parts = [];
+        }
+
+        integer(value) {
+            this.parts.push(value, ',');
+        }
+
+        string(value) {
+            this.parts.push(value.length, ':', value);
+        }
+
+        integers(values) {
+            this.integer(values.length);
+            for (const value of values)
+                this.integer(value);
+        }
+
+        strings(values) {
+            this.integer(values.length);
+            for (const value of values)
+                this.string(value);
+        }
+
+        // A count, then `write` for each item.
+        list(items, write) {
+            this.integer(items.length);
+            items.forEach(write);
+        }
+
+        // A MarkupList entry: "s" and the markup, or "p" and [element, offset, length].
+        markup(entry) {
+            if (typeof entry === 'string') {
+                this.parts.push('s');
+                this.string(entry);
+            } else {
+                this.parts.push('p');
+                entry.forEach((value) => this.integer(value));
+            }
+        }
+
+        text() {
+            return this.parts.join('');
         }
     }
 
     return {
         // Every element of the document in tree order with its tag, class, link address and the
         // elements inside it; the rendered text and markup of the elements that `plan` names
-        // ({ every: true } or { classes: [...], tags: [...] }). One JSON text, so that reading a page
-        // is one round trip to its process however many elements it has.
+        // ({ every: true } or { text: { classes, tags }, markup: { classes, tags } }); and, when the
+        // plan has a link test ({ text, needle }), which links pass it (see linkMatches). One text
+        // (AnswerWriter), so that reading a page is one round trip to its process however many
+        // elements it has.
         open(plan) {
             const { elements, ends } = listElements();
             const id = nextId++;
@@ -126,43 +252,71 @@
             const tags = elements.map((node) => node.tagName);
             const classes = elements.map(classOf);
             const wanted = planned(plan);
-            const read = [];
+            const linkTest = plan.link || null;
+            const textRead = [];
             const texts = [];
+            const markupRead = [];
             const markups = new MarkupList(ends);
             const foreign = [];
+            const links = [];
             elements.forEach((node, i) => {
-                if (wanted(tags[i], classes[i])) {
-                    read.push(i);
-                    texts.push(readers.innerText(node));
+                let text;
+                if (wanted.text(tags[i], classes[i])) {
+                    text = readers.innerText(node);
+                    textRead.push(i);
+                    texts.push(text);
+                }
+                if (wanted.markup(tags[i], classes[i])) {
+                    markupRead.push(i);
                     markups.add(i, readers.outerHTML(node));
                 }
+                if (linkTest && tags[i] === 'A' && linkMatches(node, linkTest, text, markups.innermost(i)))
+                    links.push(i);
                 if (!isHtml(node))
                     foreign.push(i);
             });
-            return JSON.stringify({
-                id,
-                body: document.body ? elements.indexOf(document.body) : -1,
-                tags,
-                classes,
-                ends,
-                foreign,
-                hrefs: elements.map((node, i) => (tags[i] === 'A' ? readers.href(node) : '')),
-                read,
-                texts,
-                markups: markups.entries,
+            const names = new NameTable();
+            const answer = new AnswerWriter();
+            answer.integer(id);
+            answer.integer(document.body ? elements.indexOf(document.body) : -1);
+            answer.integer(elements.length);
+            const tagNumbers = tags.map((tag) => names.number(tag));
+            const classNumbers = classes.map((value) => names.number(value));
+            answer.strings(names.names);
+            answer.integers(tagNumbers);
+            answer.integers(classNumbers);
+            answer.integers(ends);
+            answer.list(foreign, (index) => answer.integer(index));
+            elements.forEach((node, i) => {
+                if (tags[i] === 'A')
+                    answer.string(readers.href(node));
             });
+            answer.list(textRead, (index, k) => {
+                answer.integer(index);
+                answer.string(texts[k]);
+            });
+            answer.list(markupRead, (index, k) => {
+                answer.integer(index);
+                answer.markup(markups.entries[k]);
+            });
+            answer.list(links, (index) => answer.integer(index));
+            return answer.text();
         },
 
         readyState() {
             return document.readyState;
         },
 
-        // One property of several elements in one call: what open() was not asked to read.
+        // One property of several elements in one call: what open() was not asked to read. The values
+        // go as one text like open()'s answer, which keeps them as they are: a string handed over on
+        // its own loses a byte order mark (U+FEFF) that it starts with, as a page's text may.
         read(id, indices, property) {
             const reader = readers[property];
             if (!reader)
                 throw new Error('Unknown property ' + property);
-            return indices.map((index) => reader(element(id, index)));
+            const answer = new AnswerWriter();
+            answer.strings(indices.map((index) => reader(element(id, index))));
+            return answer.text();
         },
 
         click(id, index) {

@@ -379,6 +379,36 @@ void EngineConformance::nonLinks()
     QVERIFY_THROWS_EXCEPTION(EngineError, element->link());
 }
 
+void EngineConformance::textOrMarkupTest_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("needle");
+    // The "Next" link's question, which the live engine's read answers ahead for every link, and
+    // others that it answers from the text and markup.
+    QTest::newRow("next link") << u"Next"_s << u"right_single_arrow.gif"_s;
+    QTest::newRow("a link's text") << u"Pharmacies"_s << u"no such needle"_s;
+    QTest::newRow("a name in the markup") << u"no such text"_s << u"street-address"_s;
+}
+
+// For every element, the one question gives what the element's own text and markup give.
+void EngineConformance::textOrMarkupTest()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, needle);
+
+    const auto all = m_document->all();
+    int passed = 0;
+    for (int i = 0; i < all->length(); ++i) {
+        const auto element = all->item(i);
+        const bool expected = element->innerText() == text || element->outerHTML().contains(needle);
+        QVERIFY2(element->innerTextIsOrOuterHtmlContains(text, needle) == expected,
+                 qPrintable(u"element %1 <%2>"_s.arg(i).arg(element->tagName())));
+        passed += expected ? 1 : 0;
+    }
+    // Each question passes somewhere but the first, whose page has no "Next" link.
+    QCOMPARE(passed > 0, text != u"Next"_s);
+}
+
 void EngineConformance::itemOutOfRange_data()
 {
     QTest::addColumn<bool>("ofAll"); // the document's elements, else the listing's descendants

@@ -60,6 +60,8 @@ private slots:
     void href();
     void nonLinks_data();
     void nonLinks();
+    void textOrMarkupTest_data();
+    void textOrMarkupTest();
     void itemOutOfRange_data();
     void itemOutOfRange();
 

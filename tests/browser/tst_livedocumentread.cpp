@@ -52,7 +52,8 @@ public:
 
 // What the page's own DOM says of every element, in document order: tag, class, rendered text (the
 // text content where an element has none, as in SVG), markup, a link's address, and how many elements
-// it holds.
+// it holds. Characters outside ASCII go as escapes, which the JSON parser takes as they are: as raw
+// text, it drops a byte order mark (U+FEFF) that a page's text may hold.
 const QString NativeElements = uR"(JSON.stringify(Array.from(document.getElementsByTagName('*'), (e) => [
     e.tagName,
     e.getAttribute('class') || '',
@@ -60,7 +61,7 @@ const QString NativeElements = uR"(JSON.stringify(Array.from(document.getElement
     e.outerHTML,
     e.tagName === 'A' ? e.href || '' : '',
     e.getElementsByTagName('*').length,
-])))"_s;
+])).replace(/[^\x00-\x7f]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0')))"_s;
 
 std::unique_ptr<QWebEnginePage> loadPage(const QString& file)
 {
@@ -98,6 +99,8 @@ private slots:
     void answersAsThePageDoes();
     void resultPageIsReadInOneCall_data();
     void resultPageIsReadInOneCall();
+    void linkTestAnswersAsThePageDoes_data();
+    void linkTestAnswersAsThePageDoes();
     void stopInterruptsAStalledRead();
 
 private:
@@ -191,6 +194,96 @@ void LiveDocumentReadTest::resultPageIsReadInOneCall()
     }
     QCOMPARE(hvx::PageHelperCallCount(u"open"_s) - opensBefore, 1u);
     QCOMPARE(hvx::PageHelperCallCount() - callsBefore, 1u);
+}
+
+void LiveDocumentReadTest::linkTestAnswersAsThePageDoes_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("nextAddress"); // the "Next" link's href attribute; empty: none
+
+    QTest::newRow("arrow image only, outside the listings")
+        << uR"(<a href="/prev">Previous</a><a href="/arrow"><img src="img/right_single_arrow.gif"></a>)"_s
+        << u"/arrow"_s;
+    QTest::newRow("arrow image inside a listing whose markup is read")
+        << uR"(<div class="info"><a class="business-name" href="/shop">Shop</a>
+               <a href="/arrow"><img src="right_single_arrow.gif"></a></div>)"_s
+        << u"/arrow"_s;
+    QTest::newRow("listing without the arrow, the link after it with it")
+        << uR"(<div class="info"><a href="/shop">Shop</a></div><a href="/after" data-i="right_single_arrow.gif">Go</a>)"_s
+        << u"/after"_s;
+    QTest::newRow("arrow name in a comment")
+        << uR"(<a href="/first">Go</a><a href="/comment"><!-- right_single_arrow.gif -->Go</a>)"_s
+        << u"/comment"_s;
+    QTest::newRow("Next only after text-transform")
+        << uR"(<a href="/plain">next</a><a href="/upper-n"><span style="text-transform: uppercase">n</span>ext</a>)"_s
+        << u"/upper-n"_s;
+    QTest::newRow("upper-case transform makes Next something else")
+        << uR"(<a href="/upper" style="text-transform: uppercase">Next</a><a href="/plain">Next</a>)"_s
+        << u"/plain"_s;
+    QTest::newRow("hidden letters are not rendered")
+        << uR"(<a href="/hidden">Ne<span style="display: none">w</span>xt</a>)"_s << u"/hidden"_s;
+    QTest::newRow("split by a comment") << uR"(<a href="/split">N<!-- -->ext</a>)"_s << u"/split"_s;
+    QTest::newRow("blanks around the text") << uR"(<a href="/blanks">
+  Next  
+</a>)"_s << u"/blanks"_s;
+    QTest::newRow("a link that is not rendered gives its text content")
+        << uR"(<a href="/none" style="display: none">Next</a>)"_s << u"/none"_s;
+    QTest::newRow("inside a listing, text read with the listing")
+        << uR"(<div class="info"><a class="business-name" href="/name">Next</a></div>)"_s << u"/name"_s;
+    QTest::newRow("links that must not count")
+        << uR"(<a href="/1">Nearby exits</a><a href="/2">Next&nbsp;</a><a href="/3">Ｎext</a>
+               <a href="/4" style="text-transform: lowercase">Next</a><a href="/5">Ne<br>xt</a>
+               <a href="/6" title="Right_Single_Arrow.gif">Go</a><span>Next</span>
+               <div class="info"><a href="/7">Next page</a></div>)"_s
+        << QString();
+    QTest::newRow("image text is not the link's text")
+        << uR"(<a href="/alt"><img alt="Next" src="missing.gif"></a><a href="/value"><input value="Next"></a>
+               <a href="/button"><button>Next</button></a>)"_s
+        << u"/button"_s;
+    QTest::newRow("shadow tree text")
+        << uR"(<a href="/shadow"><span class="shadow-host"></span></a>)"_s << QString();
+    QTest::newRow("generated text is not the link's text")
+        << uR"(<style>.g::before { content: "Next" }</style><a class="g" href="/generated"></a>)"_s
+        << QString();
+}
+
+// The read answers the "Next" link's test for every link from the page itself, reading the text and
+// markup of only the links that might pass: each answer must be the one that the link's own text and
+// markup give, and all of them come with the one call of the read.
+void LiveDocumentReadTest::linkTestAnswersAsThePageDoes()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, nextAddress);
+    QWebEnginePage page;
+    page.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    QVERIFY(hvx::test::waitForLoad(&page, [&] {
+        page.setHtml(u"<!DOCTYPE html><html><body>"_s + body + u"</body></html>"_s, QUrl(u"file:///"_s));
+    }));
+    // A shadow tree that the text content does not show.
+    evaluate(&page, uR"(for (const host of document.querySelectorAll('.shadow-host'))
+        host.attachShadow({ mode: 'closed' }).textContent = 'Next';)"_s);
+    const QJsonArray native =
+        QJsonDocument::fromJson(
+            evaluate(&page, uR"(JSON.stringify(Array.from(document.getElementsByTagName('*'))
+            .filter((e) => e.tagName === 'A')
+            .map((e) => e.innerText === 'Next' || e.outerHTML.includes('right_single_arrow.gif'))))"_s)
+                .toString()
+                .toUtf8())
+            .array();
+
+    const quint64 callsBefore = hvx::PageHelperCallCount();
+    const auto document = hvx::WebEngineHtmlDocument::read(&page);
+    const auto all = document->all();
+    QJsonArray answers;
+    for (int i = 0; i < all->length(); ++i) {
+        const auto element = all->item(i);
+        if (element->tagName() == u"A")
+            answers.append(element->innerTextIsOrOuterHtmlContains(hvx::NextLinkText, hvx::NextLinkArrow));
+    }
+    const auto next = hvx::FindNextPageLink(document.get());
+    QCOMPARE(hvx::PageHelperCallCount() - callsBefore, 1u);
+    QCOMPARE(answers, native);
+    QCOMPARE(next ? QUrl(next->link()->href()).path() : QString(), nextAddress);
 }
 
 // The page's process is busy with a script of its own for seconds, so the read waits for an answer;
