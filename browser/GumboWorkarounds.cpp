@@ -381,6 +381,7 @@ std::size_t simpleReferenceLength(std::string_view text, char* standsFor = nullp
     }
     return 0;
 }
+
 // Decodes the UTF-8 sequence at `s[i]` (well-formed text); returns the code point and moves `i` on.
 char32_t nextCodePoint(const char* s, qsizetype& i)
 {
