@@ -680,11 +680,14 @@ void attachScriptText(GumboNode* script, std::string_view body, const GumboOptio
     node->v.text.original_text = {text, length};
     node->v.text.start_pos = script->v.element.end_pos;
 
+    // gumbo usually gave the empty element room for a child already.
     GumboVector& children = script->v.element.children;
-    children.data = static_cast<void**>(options.allocator(options.userdata, sizeof(void*)));
+    if (children.capacity == 0) {
+        children.data = static_cast<void**>(options.allocator(options.userdata, sizeof(void*)));
+        children.capacity = 1;
+    }
     children.data[0] = node;
     children.length = 1;
-    children.capacity = 1;
 }
 
 // The text set aside whose anchor is `offset`, or nullptr.
