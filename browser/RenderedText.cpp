@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "HtmlDecodingDetail.h"
@@ -407,6 +409,30 @@ bool isCollapsibleSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+enum class Space { None, Captured, Outside };
+
+// The state of the line that the text before an element leaves it.
+struct LineState {
+    Space space = Space::None;
+    bool lineStart = true;
+    bool afterZeroWidthSpace = false;
+    bool spaceAfterZeroWidthSpace = false;
+    bool breakInSpace = false;
+};
+
+using LineStates = std::unordered_map<const GumboNode*, LineState>;
+
+// Text before the target in its line decides whether a space at the target's start shows, so a
+// walk starts at the nearest box that begins a line context of its own.
+const GumboNode* lineContextOf(const GumboNode* element)
+{
+    const GumboNode* root = element;
+    while (!(isHtml(root) && startsOwnContext(htmlBox(root))) && !(isSvg(root) && LocalNameIs(root, "foreignObject")) &&
+           root->parent && IsElement(root->parent))
+        root = root->parent;
+    return root;
+}
+
 class TextRenderer {
 public:
     // `limit`: the walk stops once the text written reaches that many bytes.
@@ -416,26 +442,71 @@ public:
     {
         if (IsHtmlElement(m_target, GUMBO_TAG_BR))
             return {};
-        // Text before the target in its line decides whether a space at the target's start shows,
-        // so the walk starts at the nearest box that begins a line context of its own.
-        const GumboNode* root = m_target;
-        while (!(isHtml(root) && startsOwnContext(htmlBox(root))) &&
-               !(isSvg(root) && LocalNameIs(root, "foreignObject")) && root->parent &&
-               IsElement(root->parent))
-            root = root->parent;
-        std::vector<const GumboNode*> ancestors;
-        for (const GumboNode* node = root->parent; node && IsElement(node); node = node->parent)
-            ancestors.push_back(node);
-        for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-            m_preserve = preservesWhiteSpace(m_preserve, *it);
+        const GumboNode* root = lineContextOf(m_target);
+        inheritWhiteSpace(root);
         m_out.reserve(256);
         walk(root);
         return m_out;
     }
 
+    // Like run(), but with the target's line state known: the walk goes straight down to the target
+    // instead of through the text before it. nullopt when the way down is not one the walk takes.
+    std::optional<std::string> runFrom(const GumboNode* root, const LineState& before)
+    {
+        if (IsHtmlElement(m_target, GUMBO_TAG_BR))
+            return std::string();
+        std::vector<const GumboNode*> path;
+        for (const GumboNode* node = m_target; node != root; node = node->parent)
+            path.push_back(node);
+        inheritWhiteSpace(root);
+        m_out.reserve(256);
+        pushRoot(root);
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            Frame& parent = m_stack.back();
+            if (parent.children != Children::All)
+                return std::nullopt;
+            parent.next = unsigned((*it)->index_within_parent) + 1;
+            if (*it == m_target)
+                restore(before);
+            if (!enterElement(*it))
+                return std::nullopt;
+        }
+        walkStack();
+        return m_out;
+    }
+
+    // Walks the line context `root` without a target, noting the line state before each element.
+    void survey(const GumboNode* root, LineStates& states)
+    {
+        m_survey = &states;
+        inheritWhiteSpace(root);
+        walk(root);
+    }
+
 private:
-    enum class Space { None, Captured, Outside };
     enum class Mode { Html, SvgGraphics, SvgText };
+
+    void inheritWhiteSpace(const GumboNode* root)
+    {
+        std::vector<const GumboNode*> ancestors;
+        for (const GumboNode* node = root->parent; node && IsElement(node); node = node->parent)
+            ancestors.push_back(node);
+        for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+            m_preserve = preservesWhiteSpace(m_preserve, *it);
+    }
+
+    LineState lineState() const
+    {
+        return {m_space, m_lineStart, m_afterZeroWidthSpace, m_spaceAfterZeroWidthSpace, m_breakInSpace};
+    }
+    void restore(const LineState& state)
+    {
+        m_space = state.space;
+        m_lineStart = state.lineStart;
+        m_afterZeroWidthSpace = state.afterZeroWidthSpace;
+        m_spaceAfterZeroWidthSpace = state.spaceAfterZeroWidthSpace;
+        m_breakInSpace = state.breakInSpace;
+    }
 
     // --- what the walk produces ---
 
@@ -556,10 +627,20 @@ private:
 
     void walk(const GumboNode* root)
     {
+        pushRoot(root);
+        walkStack();
+    }
+
+    void pushRoot(const GumboNode* root)
+    {
         Frame frame;
         frame.element = root;
         enterContent(frame);
         m_stack.push_back(frame);
+    }
+
+    void walkStack()
+    {
         while (!m_stack.empty()) {
             const GumboNode* child = nextChild(m_stack.back());
             if (!child) {
@@ -570,6 +651,8 @@ private:
                     afterChild(m_stack.back());
                 continue;
             }
+            if (m_survey && IsElement(child))
+                m_survey->emplace(child, lineState());
             if (IsTextLike(child)) {
                 visitText(child->v.text.text);
                 afterChild(m_stack.back());
@@ -859,6 +942,7 @@ private:
 
     const GumboNode* m_target;
     std::size_t m_limit;
+    LineStates* m_survey = nullptr;
     std::vector<Frame> m_stack;
     std::string m_out;
     Mode m_mode = Mode::Html;
@@ -907,7 +991,17 @@ QString TextContent(const GumboNode* element, qsizetype maxLength)
     return CutUtf8Text(out, maxLength);
 }
 
-QString RenderedText(const GumboNode* element, qsizetype maxLength)
+// Per line context: nothing until a second element's text is asked of it, then the line state
+// before each of its elements.
+struct RenderedTextCache::Contexts {
+    std::unordered_map<const GumboNode*, std::optional<LineStates>> byRoot;
+};
+
+RenderedTextCache::RenderedTextCache() : m_contexts(std::make_unique<Contexts>()) {}
+
+RenderedTextCache::~RenderedTextCache() = default;
+
+QString RenderedText(const GumboNode* element, qsizetype maxLength, RenderedTextCache* cache)
 {
     if (!isHtml(element))
         return {};
@@ -919,7 +1013,25 @@ QString RenderedText(const GumboNode* element, qsizetype maxLength)
     case Rendering::Rendered:
         break;
     }
-    return CutUtf8Text(TextRenderer(element, Utf8BytesFor(maxLength)).run(), maxLength);
+    const std::size_t limit = Utf8BytesFor(maxLength);
+    if (cache) {
+        const GumboNode* root = lineContextOf(element);
+        if (root != element) {
+            auto [context, first] = cache->m_contexts->byRoot.try_emplace(root);
+            if (!first && !context->second) {
+                context->second.emplace();
+                TextRenderer(nullptr, SIZE_MAX).survey(root, *context->second);
+            }
+            if (context->second) {
+                const auto before = context->second->find(element);
+                if (before != context->second->end()) {
+                    if (auto text = TextRenderer(element, limit).runFrom(root, before->second))
+                        return CutUtf8Text(*text, maxLength);
+                }
+            }
+        }
+    }
+    return CutUtf8Text(TextRenderer(element, limit).run(), maxLength);
 }
 
 } // namespace hvx::detail

@@ -45,6 +45,7 @@ struct StaticHtmlDocument::Page {
     WebUrl::QueryEncoding queryEncoding = WebUrl::QueryEncoding::Utf8;
     QList<QUrl> navigations;
     std::vector<std::optional<QString>> classNames; // read on first use: callers read every one
+    detail::RenderedTextCache renderedText;
 
     std::optional<WebUrl> resolve(const char* href) const
     {
@@ -137,11 +138,11 @@ public:
         return e.tag_namespace == GUMBO_NAMESPACE_HTML ? name.toUpper() : name;
     }
 
-    QString innerText() override { return detail::RenderedText(m_node); }
+    QString innerText() override { return detail::RenderedText(m_node, detail::NoLengthLimit, &m_page->renderedText); }
     QString outerHTML() override { return detail::SerializeOuterHtml(m_node); }
     QString innerTextPrefix(qsizetype maxLength) override
     {
-        return detail::RenderedText(m_node, std::max<qsizetype>(maxLength, 0));
+        return detail::RenderedText(m_node, std::max<qsizetype>(maxLength, 0), &m_page->renderedText);
     }
     QString outerHtmlPrefix(qsizetype maxLength) override
     {

@@ -99,6 +99,8 @@ private slots:
     void innerText();
     void innerTextOfRealPages_data();
     void innerTextOfRealPages();
+    void innerTextOfManyElementsOfALine_data();
+    void innerTextOfManyElementsOfALine();
     void outerHTML_data();
     void outerHTML();
     void href_data();
@@ -287,6 +289,59 @@ void TestStaticEngine::innerTextOfRealPages()
     const auto element = elementWithClass(*document, className);
     QVERIFY(element);
     QCOMPARE(element->innerText(), expected);
+}
+
+// A document keeps what the text before each element of a line does to it once a second element of
+// the same line is asked for; each element's text must still be what it is when asked alone.
+void TestStaticEngine::innerTextOfManyElementsOfALine_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    const auto body = [](const char* markup) -> QByteArray {
+        return "<!DOCTYPE html><html><body>"_ba + markup + "</body></html>";
+    };
+    QTest::newRow("spaces around inline elements")
+        << body("<div> a<span> b </span><span>c </span> <b> d</b><i></i> <span> </span>e <span>f</span></div>");
+    QTest::newRow("line breaks and blocks between")
+        << body("<div><span> a </span><br> <span> b</span><p> <span>c </span></p> <span> d </span></div>");
+    QTest::newRow("zero-width spaces and wbr")
+        << body("<div>a\xe2\x80\x8b\n<span>b</span>\n<wbr><span> c</span>\xe2\x80\x8b <span>d</span></div>");
+    QTest::newRow("pre and nowrap")
+        << body("<div><pre> a <span> b </span>\n <span>c</span></pre><span style=\"white-space: pre\"> d </span> "
+                "<span> e</span></div>");
+    QTest::newRow("inline blocks, images, quotes")
+        << body("<div>a <button> b </button> <span>c</span><img src=x> <span> d</span> <q> e </q> <span>f</span></div>");
+    QTest::newRow("tables and lists") << body("<table><tr><td> <span> a </span> <span>b</span></td><td> c </td></tr>"
+                                              "</table><ul><li> <span>d</span> </li><li><span> e</span></li></ul>");
+    QTest::newRow("hidden, select, svg")
+        << body("<div> <span hidden> a </span> <span> b</span><select><option> o </option></select> "
+                "<span>c </span><svg><text> t </text></svg> <span> d</span></div>");
+    QTest::newRow("nested inline runs")
+        << body("<div><span> a <span> b <span> c </span></span> </span> <span><span> d</span></span>e</div>");
+    QTest::newRow("real page") << readFixture(u"real/search_pizzeria_sanfrancisco_2023_p1.html"_s);
+}
+
+void TestStaticEngine::innerTextOfManyElementsOfALine()
+{
+    QFETCH(QByteArray, page);
+    const auto shared = StaticHtmlDocument::parse(page, kAddress);
+    const auto all = shared->all();
+    // On the real page the elements of the first listings only, from the first listing's block on:
+    // each element asked alone needs a page of its own.
+    int first = 0;
+    while (first < all->length() && !hasClassToken(*all->item(first), u"result"_s))
+        ++first;
+    if (first == all->length())
+        first = 0;
+    const int end = std::min(all->length(), first + 300);
+    QStringList inOrder;
+    for (int i = first; i < end; ++i)
+        inOrder.append(all->item(i)->innerText());
+    for (int i = end - 1; i >= first; --i)
+        QCOMPARE(all->item(i)->innerText(), inOrder.at(i - first));
+    for (int i = first; i < end; ++i) {
+        const auto alone = StaticHtmlDocument::parse(page, kAddress);
+        QCOMPARE(inOrder.at(i - first), alone->all()->item(i)->innerText());
+    }
 }
 
 void TestStaticEngine::outerHTML_data()

@@ -115,6 +115,13 @@ QByteArray containersAroundText(int containers, int paragraphs)
                 "<p>word word word</p>"_ba.repeated(paragraphs) + "</div>"_ba.repeated(containers) + Listing);
 }
 
+// One listing container holding a long row of inline listing elements: each element's text depends
+// on the text before it in the line.
+QByteArray inlineElements(int count)
+{
+    return page("<div class=\"info\">" + "<span class=\"adr\"> x </span>"_ba.repeated(count) + "</div>" + Listing);
+}
+
 // A listing line: name, phone, then ten fields of which only the listing page is given.
 QByteArray listingLine(const QString& name, const QString& listingPage)
 {
@@ -153,6 +160,8 @@ void SavedPageInputTest::badPagesAreReadWithinBounds_data()
         << nestedContainers(228 * 1024) << nestedContainers(50 * 19) << 0;
     QTest::newRow("500 nested listing containers around 1 MB of text")
         << containersAroundText(500, 50000) << containersAroundText(5, 50) << 1;
+    QTest::newRow("1 MB of inline listing elements in one container")
+        << inlineElements(1024 * 1024 / 27) << inlineElements(3) << 1;
 }
 
 void SavedPageInputTest::badPagesAreReadWithinBounds()
