@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "LineCollator.h"
+
 using namespace Qt::StringLiterals;
 
 namespace hvx {
@@ -27,6 +29,57 @@ template <typename Work> void onWorkers(size_t count, const Work& work)
     for (size_t worker = 1; worker < count; ++worker)
         others.emplace_back([&work, worker] { work(worker); });
     work(0);
+}
+
+// How a list of lines is shared out between workers: one run of neighbouring lines each, of equal
+// sizes but the last.
+struct Shares {
+    size_t lines;
+    size_t workers;
+    size_t begin(size_t worker) const { return std::min(lines, worker * ((lines + workers - 1) / workers)); }
+};
+
+// Neighbouring shares, each sorted, are merged pairwise, the pairs of one round at once.
+template <typename Line, typename Less>
+void mergeShares(std::vector<Line>& lines, const Shares& shares, Less less)
+{
+    std::vector<Line> merged(lines.size());
+    for (size_t width = 1; width < shares.workers; width *= 2) {
+        const size_t pairs = (shares.workers + 2 * width - 1) / (2 * width);
+        onWorkers(pairs, [&](size_t pair) {
+            const auto at = [&](size_t share) { return lines.begin() + std::ptrdiff_t(shares.begin(share)); };
+            const size_t first = pair * 2 * width;
+            const auto middle = at(std::min(first + width, shares.workers));
+            const auto last = at(std::min(first + 2 * width, shares.workers));
+            std::merge(at(first), middle, middle, last, merged.begin() + (at(first) - lines.begin()), less);
+        });
+        lines.swap(merged);
+    }
+}
+
+// The records of the lines that stay, in the order of the lines. How many stay in each share is
+// counted by all workers at once; then each writes its records into its own part of the result.
+template <typename Line>
+ListingRecords recordsThatStay(const ListingRecords& records, const std::vector<Line>& lines,
+                               const std::vector<char>& stays, const Shares& shares)
+{
+    std::vector<qsizetype> staying(shares.workers + 1);
+    onWorkers(shares.workers, [&](size_t worker) {
+        staying[worker + 1] = std::count(stays.begin() + std::ptrdiff_t(shares.begin(worker)),
+                                         stays.begin() + std::ptrdiff_t(shares.begin(worker + 1)), char(1));
+    });
+    std::partial_sum(staying.begin(), staying.end(), staying.begin());
+
+    ListingRecords kept(staying.back());
+    ListingRecord* out = kept.data();
+    onWorkers(shares.workers, [&](size_t worker) {
+        qsizetype at = staying[worker];
+        for (size_t i = shares.begin(worker); i < shares.begin(worker + 1); ++i) {
+            if (stays[i])
+                out[at++] = records.at(lines[i].index);
+        }
+    });
+    return kept;
 }
 
 // The comparison of result lines: the given locale's, ignoring case. Each worker makes its own, since
@@ -139,11 +192,10 @@ template <typename Keys> class SortedLines final {
 
 public:
     SortedLines(const ListingRecords& records, const QLocale& locale, size_t workers)
-        : m_keys(workers), m_lines(size_t(records.size())),
-          m_shareSize((m_lines.size() + workers - 1) / workers)
+        : m_shares{size_t(records.size()), workers}, m_keys(workers), m_lines(m_shares.lines)
     {
         onWorkers(workers, [&](size_t worker) { makeAndSortShare(records, locale, worker); });
-        mergeShares();
+        mergeShares(m_lines, m_shares, comesBefore<Key>);
     }
     ~SortedLines()
     {
@@ -156,40 +208,19 @@ public:
     // The records in the order of their lines, of equal lines only the first in capture order.
     ListingRecords firstOfEachKey(const ListingRecords& records) const
     {
-        // Which lines stay and how many in each share is found by all workers at once; then each
-        // writes its records into its own part of the result.
-        const size_t workers = m_keys.size();
         std::vector<char> stays(m_lines.size());
-        std::vector<qsizetype> staying(workers + 1);
-        onWorkers(workers, [&](size_t worker) {
-            qsizetype count = 0;
-            for (size_t i = shareBegin(worker); i < shareBegin(worker + 1); ++i) {
+        onWorkers(m_shares.workers, [&](size_t worker) {
+            for (size_t i = m_shares.begin(worker); i < m_shares.begin(worker + 1); ++i)
                 stays[i] = i == 0 || compareKeys(m_lines[i - 1], m_lines[i]) != 0;
-                count += stays[i];
-            }
-            staying[worker + 1] = count;
         });
-        std::partial_sum(staying.begin(), staying.end(), staying.begin());
-
-        ListingRecords kept(staying.back());
-        ListingRecord* out = kept.data();
-        onWorkers(workers, [&](size_t worker) {
-            qsizetype at = staying[worker];
-            for (size_t i = shareBegin(worker); i < shareBegin(worker + 1); ++i) {
-                if (stays[i])
-                    out[at++] = records.at(m_lines[i].index);
-            }
-        });
-        return kept;
+        return recordsThatStay(records, m_lines, stays, m_shares);
     }
 
 private:
-    size_t shareBegin(size_t worker) const { return std::min(m_lines.size(), worker * m_shareSize); }
-
     void makeAndSortShare(const ListingRecords& records, const QLocale& locale, size_t worker)
     {
-        const size_t begin = shareBegin(worker);
-        const size_t end = shareBegin(worker + 1);
+        const size_t begin = m_shares.begin(worker);
+        const size_t end = m_shares.begin(worker + 1);
         const Keys maker(locale);
         std::vector<Key>& keys = m_keys[worker];
         keys.reserve(end - begin); // no reallocation: the lines point at their keys
@@ -204,35 +235,146 @@ private:
                   comesBefore<Key>);
     }
 
-    // Neighbouring sorted shares are merged pairwise, the pairs of one round at once.
-    void mergeShares()
-    {
-        std::vector<Line> merged(m_lines.size());
-        for (size_t width = 1; width < m_keys.size(); width *= 2) {
-            const size_t pairs = (m_keys.size() + 2 * width - 1) / (2 * width);
-            onWorkers(pairs, [&](size_t pair) {
-                const auto at = [this](size_t share) {
-                    return m_lines.begin() + std::ptrdiff_t(shareBegin(share));
-                };
-                const size_t first = pair * 2 * width;
-                const auto middle = at(std::min(first + width, m_keys.size()));
-                const auto last = at(std::min(first + 2 * width, m_keys.size()));
-                std::merge(at(first), middle, middle, last, merged.begin() + (at(first) - m_lines.begin()),
-                           comesBefore<Key>);
-            });
-            m_lines.swap(merged);
-        }
-    }
-
+    Shares m_shares;
     std::vector<std::vector<Key>> m_keys;
     std::vector<Line> m_lines;
-    size_t m_shareSize;
 };
 
 template <typename Keys>
 ListingRecords firstOfEachLine(const ListingRecords& records, const QLocale& locale, size_t workers)
 {
     return SortedLines<Keys>(records, locale, workers).firstOfEachKey(records);
+}
+
+// A line's place in capture order and the start of its sort key in the user's locale.
+struct PrefixedLine {
+    LineCollator::Prefix prefix;
+    qsizetype index;
+};
+
+bool prefixComesBefore(const PrefixedLine& a, const PrefixedLine& b)
+{
+    return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
+}
+
+// The lines in a user's locale, sorted in two steps. Every line is placed by the start of its sort key,
+// made and sorted in shares, one share per worker, and the shares merged, as the keys of the C locale
+// are; only the start, because a whole key of a result line costs ICU five to ten times as much, and
+// most lines differ within the start. Then each run of lines with the same start (the same line in other
+// letter case, or the same name on several listings) is put in order by comparing the lines themselves, made
+// again from their records: few lines need it, and keeping every line's text for them would cost more.
+class CollatedLines final {
+public:
+    CollatedLines(const ListingRecords& records, const LineCollator& collator, size_t workers)
+        : m_records(records), m_collator(collator), m_shares{size_t(records.size()), workers},
+          m_lines(m_shares.lines), m_stays(m_shares.lines, 1)
+    {
+        onWorkers(workers, [this](size_t worker) { prefixAndSortShare(worker); });
+        mergeShares(m_lines, m_shares, prefixComesBefore);
+        onWorkers(workers, [this](size_t worker) { orderRunsOfShare(worker); });
+    }
+
+    // The records in the order of their lines, of equal lines only the first in capture order.
+    ListingRecords firstOfEachLine() const { return recordsThatStay(m_records, m_lines, m_stays, m_shares); }
+
+private:
+    void prefixAndSortShare(size_t worker)
+    {
+        const LineCollator collator = m_collator.clone();
+        const size_t begin = m_shares.begin(worker);
+        const size_t end = m_shares.begin(worker + 1);
+        QString line;
+        for (size_t i = begin; i < end; ++i) {
+            line.resize(0);
+            AppendResultLine(line, m_records.at(qsizetype(i)));
+            m_lines[i] = {collator.prefix(line), qsizetype(i)};
+        }
+        std::sort(m_lines.begin() + std::ptrdiff_t(begin), m_lines.begin() + std::ptrdiff_t(end),
+                  prefixComesBefore);
+    }
+
+    // A worker orders the runs that start in its share; a run that goes on into the next share is
+    // its own to the end, and the next worker starts after it.
+    size_t firstRunOfShare(size_t worker) const
+    {
+        size_t begin = m_shares.begin(worker);
+        while (begin > 0 && begin < m_lines.size() && m_lines[begin].prefix == m_lines[begin - 1].prefix)
+            ++begin;
+        return begin;
+    }
+
+    void orderRunsOfShare(size_t worker)
+    {
+        const size_t end = firstRunOfShare(worker + 1);
+        size_t first = firstRunOfShare(worker);
+        if (first >= end)
+            return;
+        const LineCollator collator = m_collator.clone();
+        RunTexts texts;
+        while (first < end) {
+            size_t last = first + 1;
+            while (last < m_lines.size() && m_lines[last].prefix == m_lines[first].prefix)
+                ++last;
+            if (last - first > 1)
+                orderRun(first, last, collator, texts);
+            first = last;
+        }
+    }
+
+    // The texts of a run's lines and the order found for them, kept from run to run.
+    struct RunTexts {
+        std::vector<QString> lines;
+        std::vector<size_t> order;
+        std::vector<PrefixedLine> ordered;
+    };
+
+    // A run comes in capture order (the lines were sorted by prefix, then place); a stable sort by the
+    // collator keeps that order among equal lines, so the first of each stays.
+    void orderRun(size_t first, size_t last, const LineCollator& collator, RunTexts& texts)
+    {
+        const size_t size = last - first;
+        if (texts.lines.size() < size)
+            texts.lines.resize(size);
+        for (size_t k = 0; k < size; ++k) {
+            texts.lines[k].resize(0);
+            AppendResultLine(texts.lines[k], m_records.at(m_lines[first + k].index));
+        }
+        if (size == 2) {
+            // Mostly a line and its copy in other letter case: one comparison, which is a whole line's.
+            const int order = collator.compare(texts.lines[0], texts.lines[1]);
+            if (order > 0)
+                std::swap(m_lines[first], m_lines[first + 1]);
+            m_stays[first + 1] = order != 0;
+            return;
+        }
+        texts.order.resize(size);
+        std::iota(texts.order.begin(), texts.order.end(), size_t{0});
+        std::stable_sort(texts.order.begin(), texts.order.end(), [&](size_t a, size_t b) {
+            return collator.compare(texts.lines[a], texts.lines[b]) < 0;
+        });
+        texts.ordered.clear();
+        for (size_t k = 0; k < size; ++k) {
+            texts.ordered.push_back(m_lines[first + texts.order[k]]);
+            m_stays[first + k] =
+                k == 0 || collator.compare(texts.lines[texts.order[k - 1]], texts.lines[texts.order[k]]) != 0;
+        }
+        std::copy(texts.ordered.begin(), texts.ordered.end(), m_lines.begin() + std::ptrdiff_t(first));
+    }
+
+    const ListingRecords& m_records;
+    const LineCollator& m_collator;
+    Shares m_shares;
+    std::vector<PrefixedLine> m_lines;
+    std::vector<char> m_stays;
+};
+
+// The lines in a user's locale. Should ICU have no collator for it, QCollator's own keys, so that the
+// result is still the one QCollator gives.
+ListingRecords firstOfEachCollatedLine(const ListingRecords& records, const QLocale& locale, size_t workers)
+{
+    if (const std::optional<LineCollator> collator = LineCollator::open(locale))
+        return CollatedLines(records, *collator, workers).firstOfEachLine();
+    return firstOfEachLine<CollatorKeys>(records, locale, workers);
 }
 
 } // namespace
@@ -303,8 +445,9 @@ void ResultsTable::clear()
 
 void ResultsTable::removeDuplicatesAndSort()
 {
-    // Sort keys turn each of the n log n comparisons into a byte comparison; with a million lines
-    // that is what keeps this within a second. Large lists are shared out between threads.
+    // Keys made once a line (in a user's locale, the start of the collator's sort key) turn most of the
+    // n log n comparisons into a comparison of a few words; with a million lines that is what keeps
+    // this within a second. Large lists are shared out between threads.
     const auto count = static_cast<size_t>(m_records.size());
     const size_t workers =
         count < ParallelFrom ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MaxWorkers);
@@ -312,7 +455,7 @@ void ResultsTable::removeDuplicatesAndSort()
     const QLocale locale; // the user's, read once so that every worker uses the same
     ListingRecords kept = locale.language() == QLocale::C
                               ? firstOfEachLine<FoldedKeys>(m_records, locale, workers)
-                              : firstOfEachLine<CollatorKeys>(m_records, locale, workers);
+                              : firstOfEachCollatedLine(m_records, locale, workers);
 
     beginResetModel();
     m_records = std::move(kept);
