@@ -8,6 +8,8 @@
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
 
+#include <algorithm>
+
 namespace hvx {
 
 namespace {
@@ -55,21 +57,41 @@ int LineCollator::compare(QStringView a, QStringView b) const
     return int(ucol_strcoll(m_collator.get(), unitsOf(a), int32_t(a.size()), unitsOf(b), int32_t(b.size())));
 }
 
-LineCollator::Prefix LineCollator::prefix(QStringView line) const
+LineCollator::Prefix LineCollator::nextPrefix(QStringView line, KeyState& state) const
 {
-    // Only as much of the line is read as the prefix needs, which for most lines is a few words.
+    // Only as much of the line is read as the part needs, which for the first is mostly a few words.
     UCharIterator characters;
     uiter_setString(&characters, unitsOf(line), int32_t(line.size()));
-    uint32_t state[2] = {0, 0};
-    uchar bytes[PrefixWords * sizeof(quint64)] = {};
+    uchar bytes[PrefixWords * sizeof(quint64)];
     UErrorCode status = U_ZERO_ERROR;
-    ucol_nextSortKeyPart(m_collator.get(), &characters, state, bytes, int32_t(sizeof bytes), &status);
+    const int32_t size =
+        ucol_nextSortKeyPart(m_collator.get(), &characters, state.data(), bytes, int32_t(sizeof bytes), &status);
     if (U_FAILURE(status))
         qFatal("Cannot make the sort key of a result line: %s", u_errorName(status));
+    std::fill(bytes + size, bytes + sizeof bytes, uchar(0));
     Prefix prefix;
     for (size_t word = 0; word < PrefixWords; ++word)
         prefix[word] = qFromBigEndian<quint64>(bytes + word * sizeof(quint64));
     return prefix;
+}
+
+void LineCollator::appendSortKey(QStringView line, std::vector<uchar>& key) const
+{
+    const size_t start = key.size();
+    const auto write = [&] {
+        return ucol_getSortKey(m_collator.get(), unitsOf(line), int32_t(line.size()), key.data() + start,
+                               int32_t(key.size() - start));
+    };
+    // Room for a key of mostly Latin letters, the usual; a longer one is made again in the room it asks.
+    key.resize(start + 16 + size_t(line.size()) * 2);
+    int32_t size = write();
+    if (size > int32_t(key.size() - start)) {
+        key.resize(start + size_t(size));
+        size = write();
+    }
+    if (size <= 0)
+        qFatal("Cannot make the sort key of a result line");
+    key.resize(start + size_t(size));
 }
 
 void LineCollator::Close::operator()(UCollator* collator) const

@@ -17,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct UCollator;
 class QLocale;
@@ -26,9 +27,10 @@ namespace hvx {
 
 class LineCollator final {
 public:
-    // The first bytes of a line's sort key, in words that compare in the same order as the bytes. Lines
-    // whose prefixes differ sort in the order of their prefixes; lines with equal prefixes need
-    // compare(). A key shorter than the prefix is padded with zero bytes, which no key holds within it.
+    // A part of a line's sort key, in words that compare in the same order as the bytes. Lines whose
+    // first parts differ sort in the order of those; lines with equal first parts, in the order of
+    // their second parts, and so on, or of compare(). A key that ends within a part is padded with
+    // zero bytes, which no key holds within it, and the parts after it are zeros.
     static constexpr size_t PrefixWords = 3;
     using Prefix = std::array<quint64, PrefixWords>;
 
@@ -39,7 +41,12 @@ public:
     // <0, 0 or >0 as the comparison of QCollator's sort keys of the two (QCollator::compare() differs
     // only in putting an empty text before one that the collator ignores entirely, as a soft hyphen).
     int compare(QStringView a, QStringView b) const;
-    Prefix prefix(QStringView line) const;
+    // Where making a line's key stopped, for making its next part: {0, 0} before the first.
+    using KeyState = std::array<quint32, 2>;
+    // The next part of a line's key, the first when `state` is {0, 0}; `state` moves on past it.
+    Prefix nextPrefix(QStringView line, KeyState& state) const;
+    // Appends the whole sort key of a line, as QCollator::sortKey() makes it, with its ending zero.
+    void appendSortKey(QStringView line, std::vector<uchar>& key) const;
 
 private:
     struct Close {

@@ -2,11 +2,14 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "LineCollator.h"
@@ -36,8 +39,14 @@ template <typename Work> void onWorkers(size_t count, const Work& work)
 struct Shares {
     size_t lines;
     size_t workers;
-    size_t begin(size_t worker) const { return std::min(lines, worker * ((lines + workers - 1) / workers)); }
+    size_t size() const { return (lines + workers - 1) / workers; }
+    size_t begin(size_t worker) const { return std::min(lines, worker * size()); }
 };
+
+size_t workerOf(const Shares& shares, size_t line)
+{
+    return line / shares.size();
+}
 
 // Neighbouring shares, each sorted, are merged pairwise, the pairs of one round at once.
 template <typename Line, typename Less>
@@ -267,10 +276,13 @@ class CollatedLines final {
 public:
     CollatedLines(const ListingRecords& records, const LineCollator& collator, size_t workers)
         : m_records(records), m_collator(collator), m_shares{size_t(records.size()), workers},
-          m_lines(m_shares.lines), m_stays(m_shares.lines, 1)
+          m_lines(m_shares.lines), m_keyStates(m_shares.lines), m_stays(m_shares.lines, 1)
     {
         onWorkers(workers, [this](size_t worker) { prefixAndSortShare(worker); });
         mergeShares(m_lines, m_shares, prefixComesBefore);
+        // Found before any worker starts: ordering a run changes its prefixes.
+        for (size_t worker = 0; worker <= workers; ++worker)
+            m_runsOfShare.push_back(firstRunOfShare(worker));
         onWorkers(workers, [this](size_t worker) { orderRunsOfShare(worker); });
     }
 
@@ -287,7 +299,7 @@ private:
         for (size_t i = begin; i < end; ++i) {
             line.resize(0);
             AppendResultLine(line, m_records.at(qsizetype(i)));
-            m_lines[i] = {collator.prefix(line), qsizetype(i)};
+            m_lines[i] = {collator.nextPrefix(line, m_keyStates[i]), qsizetype(i)};
         }
         std::sort(m_lines.begin() + std::ptrdiff_t(begin), m_lines.begin() + std::ptrdiff_t(end),
                   prefixComesBefore);
@@ -303,34 +315,135 @@ private:
         return begin;
     }
 
-    void orderRunsOfShare(size_t worker)
-    {
-        const size_t end = firstRunOfShare(worker + 1);
-        size_t first = firstRunOfShare(worker);
-        if (first >= end)
-            return;
-        const LineCollator collator = m_collator.clone();
-        RunTexts texts;
-        while (first < end) {
-            size_t last = first + 1;
-            while (last < m_lines.size() && m_lines[last].prefix == m_lines[first].prefix)
-                ++last;
-            if (last - first > 1)
-                orderRun(first, last, collator, texts);
-            first = last;
-        }
-    }
-
-    // The texts of a run's lines and the order found for them, kept from run to run.
+    // The texts and keys of a run's lines and the order found for them, kept from run to run.
     struct RunTexts {
+        QString line;
         std::vector<QString> lines;
+        std::vector<std::vector<uchar>> keys;
+        std::vector<size_t> keyStarts;
         std::vector<size_t> order;
         std::vector<PrefixedLine> ordered;
     };
 
-    // A run comes in capture order (the lines were sorted by prefix, then place); a stable sort by the
-    // collator keeps that order among equal lines, so the first of each stays.
-    void orderRun(size_t first, size_t last, const LineCollator& collator, RunTexts& texts)
+    struct TextHash {
+        size_t operator()(QStringView text) const { return qHash(text); }
+    };
+
+    void orderRunsOfShare(size_t worker)
+    {
+        const size_t first = m_runsOfShare[worker];
+        const size_t end = m_runsOfShare[worker + 1];
+        if (first >= end)
+            return;
+        const LineCollator collator = m_collator.clone();
+        RunTexts texts;
+        forEachRun(first, end, [&](size_t begin, size_t last) {
+            if (last - begin > ComparedRun)
+                last = dropExactCopies(begin, last, texts);
+            if (last - begin > 1)
+                orderRun(begin, last, 1, collator, texts);
+        });
+    }
+
+    // Moves the lines of a run that repeat an earlier one exactly to its end, where they do not stay,
+    // and returns where they start. Captures of the same pages again are common, and a copy would
+    // need as much work to be found equal to its original as the lines that differ far on.
+    size_t dropExactCopies(size_t first, size_t last, RunTexts& texts)
+    {
+        const size_t size = last - first;
+        if (texts.lines.size() < size)
+            texts.lines.resize(size);
+        std::unordered_set<QStringView, TextHash> seen;
+        seen.reserve(size);
+        texts.ordered.clear();
+        size_t kept = first;
+        for (size_t i = first; i < last; ++i) {
+            QString& text = texts.lines[i - first];
+            text.resize(0);
+            AppendResultLine(text, m_records.at(m_lines[i].index));
+            if (seen.insert(text).second)
+                m_lines[kept++] = m_lines[i];
+            else
+                texts.ordered.push_back(m_lines[i]);
+        }
+        std::copy(texts.ordered.begin(), texts.ordered.end(), m_lines.begin() + std::ptrdiff_t(kept));
+        std::fill(m_stays.begin() + std::ptrdiff_t(kept), m_stays.begin() + std::ptrdiff_t(last), char(0));
+        return kept;
+    }
+
+
+    // Calls `order(begin, end)` for each run of two or more lines with the same prefix between first
+    // and end, which ends a run.
+    template <typename Order> void forEachRun(size_t first, size_t end, const Order& order) const
+    {
+        while (first < end) {
+            size_t last = first + 1;
+            while (last < end && m_lines[last].prefix == m_lines[first].prefix)
+                ++last;
+            if (last - first > 1)
+                order(first, last);
+            first = last;
+        }
+    }
+
+    // A run of a few lines is put in order by comparing them; a larger one, by the next part of its
+    // keys, which for lines alike far beyond the start (a chain's listings) still differ; what is
+    // still alike after that, by whole keys, since comparing lines that differ late costs more than
+    // a key each.
+    static constexpr size_t ComparedRun = 16;
+    static constexpr size_t PrefixParts = 4;
+
+    void orderRun(size_t first, size_t last, size_t part, const LineCollator& collator, RunTexts& texts)
+    {
+        if (last - first <= ComparedRun)
+            orderRunByComparing(first, last, collator, texts);
+        else if (part < PrefixParts)
+            orderRunByNextPart(first, last, part, collator, texts);
+        else
+            orderRunByKeys(first, last, collator, texts);
+    }
+
+    // The run is in capture order (its lines were sorted by prefix, then place), so sorting it by the
+    // next part and place, then its runs in turn, keeps capture order among equal lines.
+    void orderRunByNextPart(size_t first, size_t last, size_t part, const LineCollator& collator,
+                            RunTexts& texts)
+    {
+        forEachLineOfRun(first, last, collator,
+                         [this](size_t i, const QString& line, const LineCollator& own) {
+                             m_lines[i].prefix = own.nextPrefix(line, m_keyStates[size_t(m_lines[i].index)]);
+                         });
+        std::sort(m_lines.begin() + std::ptrdiff_t(first), m_lines.begin() + std::ptrdiff_t(last),
+                  prefixComesBefore);
+        forEachRun(first, last,
+                   [&](size_t begin, size_t end) { orderRun(begin, end, part + 1, collator, texts); });
+    }
+
+    Shares sharesOfRun(size_t first, size_t last) const
+    {
+        return {last - first, last - first < ParallelFrom ? 1 : m_shares.workers};
+    }
+
+    // Calls `use(i, line, collator)` with the line of each place of a run. A run as large as a list
+    // that is shared out (a million lines of one long name) is shared out too, as the other workers
+    // have finished their shares by then.
+    template <typename Use>
+    void forEachLineOfRun(size_t first, size_t last, const LineCollator& collator, const Use& use) const
+    {
+        const Shares shares = sharesOfRun(first, last);
+        onWorkers(shares.workers, [&](size_t worker) {
+            const std::optional<LineCollator> clone =
+                worker == 0 ? std::nullopt : std::optional<LineCollator>(collator.clone());
+            const LineCollator& own = clone ? *clone : collator;
+            QString line;
+            for (size_t i = first + shares.begin(worker); i < first + shares.begin(worker + 1); ++i) {
+                line.resize(0);
+                AppendResultLine(line, m_records.at(m_lines[i].index));
+                use(i, line, own);
+            }
+        });
+    }
+
+    void orderRunByComparing(size_t first, size_t last, const LineCollator& collator, RunTexts& texts)
     {
         const size_t size = last - first;
         if (texts.lines.size() < size)
@@ -347,16 +460,42 @@ private:
             m_stays[first + 1] = order != 0;
             return;
         }
+        placeInOrder(first, last, texts,
+                     [&](size_t a, size_t b) { return collator.compare(texts.lines[a], texts.lines[b]); });
+    }
+
+    void orderRunByKeys(size_t first, size_t last, const LineCollator& collator, RunTexts& texts)
+    {
+        // Each line's key is written into the store of the worker that makes it, then found by place.
+        texts.keys.assign(m_shares.workers, {});
+        texts.keyStarts.resize(last - first);
+        const Shares shares = sharesOfRun(first, last);
+        forEachLineOfRun(first, last, collator, [&](size_t i, const QString& line, const LineCollator& own) {
+            std::vector<uchar>& store = texts.keys[workerOf(shares, i - first)];
+            texts.keyStarts[i - first] = store.size();
+            own.appendSortKey(line, store);
+        });
+        const auto keyOf = [&](size_t k) {
+            return reinterpret_cast<const char*>(texts.keys[workerOf(shares, k)].data() + texts.keyStarts[k]);
+        };
+        // Keys end with their only zero byte, as QCollator's keys, which it compares with strcmp().
+        placeInOrder(first, last, texts, [&](size_t a, size_t b) { return std::strcmp(keyOf(a), keyOf(b)); });
+    }
+
+    // Sorts the run stably by `compare(a, b)` of the places within it, and keeps the first of equal
+    // lines; the run comes in capture order.
+    template <typename Compare>
+    void placeInOrder(size_t first, size_t last, RunTexts& texts, const Compare& compare)
+    {
+        const size_t size = last - first;
         texts.order.resize(size);
         std::iota(texts.order.begin(), texts.order.end(), size_t{0});
-        std::stable_sort(texts.order.begin(), texts.order.end(), [&](size_t a, size_t b) {
-            return collator.compare(texts.lines[a], texts.lines[b]) < 0;
-        });
+        std::stable_sort(texts.order.begin(), texts.order.end(),
+                         [&compare](size_t a, size_t b) { return compare(a, b) < 0; });
         texts.ordered.clear();
         for (size_t k = 0; k < size; ++k) {
             texts.ordered.push_back(m_lines[first + texts.order[k]]);
-            m_stays[first + k] =
-                k == 0 || collator.compare(texts.lines[texts.order[k - 1]], texts.lines[texts.order[k]]) != 0;
+            m_stays[first + k] = k == 0 || compare(texts.order[k - 1], texts.order[k]) != 0;
         }
         std::copy(texts.ordered.begin(), texts.ordered.end(), m_lines.begin() + std::ptrdiff_t(first));
     }
@@ -365,7 +504,10 @@ private:
     const LineCollator& m_collator;
     Shares m_shares;
     std::vector<PrefixedLine> m_lines;
+    // Where the key of each record's line stopped, by place in capture order.
+    std::vector<LineCollator::KeyState> m_keyStates;
     std::vector<char> m_stays;
+    std::vector<size_t> m_runsOfShare;
 };
 
 // The lines in a user's locale. Should ICU have no collator for it, QCollator's own keys, so that the

@@ -200,10 +200,12 @@ void ResultsTableTest::removeDuplicatesOfManyLines_data()
     QTest::addColumn<int>("names");
 
     QTest::newRow("names differ near their start") << u"Business %1"_s << 45000;
-    // Three names longer than the start of a key that orders most lines, on 15,000 listings each: the
-    // lines sort by their phones, and the listings of one name fall into the shares of both workers.
+    QTest::newRow("names differ beyond the start of their keys") << u"The Grand Hotel of the Valley %1"_s << 45000;
+    // Two names longer than the parts of keys that order most lines, on 22,500 listings each: the
+    // lines sort by their streets, the listings of one name fall into the shares of both workers, and
+    // there are enough of them to be shared out again.
     QTest::newRow("names alike far beyond their start")
-        << u"The Grand Hotel and Conference Center of the Valley, Branch %1"_s << 3;
+        << u"The Grand Hotel and Conference Center of the Valley, the Mountains and the Lakes, Branch %1"_s << 2;
 }
 
 void ResultsTableTest::removeDuplicatesOfManyLines()
