@@ -368,9 +368,9 @@ private:
         }
         std::copy(texts.ordered.begin(), texts.ordered.end(), m_lines.begin() + std::ptrdiff_t(kept));
         std::fill(m_stays.begin() + std::ptrdiff_t(kept), m_stays.begin() + std::ptrdiff_t(last), char(0));
+        texts.lines.resize(std::min(texts.lines.size(), ComparedRun)); // all a comparison needs
         return kept;
     }
-
 
     // Calls `order(begin, end)` for each run of two or more lines with the same prefix between first
     // and end, which ends a run.
@@ -464,6 +464,12 @@ private:
                      [&](size_t a, size_t b) { return collator.compare(texts.lines[a], texts.lines[b]); });
     }
 
+    // A line's whole key and its place in a run.
+    struct KeyedPlace {
+        const char* key;
+        size_t place;
+    };
+
     void orderRunByKeys(size_t first, size_t last, const LineCollator& collator, RunTexts& texts)
     {
         // Each line's key is written into the store of the worker that makes it, then found by place.
@@ -475,11 +481,29 @@ private:
             texts.keyStarts[i - first] = store.size();
             own.appendSortKey(line, store);
         });
-        const auto keyOf = [&](size_t k) {
-            return reinterpret_cast<const char*>(texts.keys[workerOf(shares, k)].data() + texts.keyStarts[k]);
-        };
+        // Sorted by key and place, which is a stable sort by key, in shares as the whole list is.
         // Keys end with their only zero byte, as QCollator's keys, which it compares with strcmp().
-        placeInOrder(first, last, texts, [&](size_t a, size_t b) { return std::strcmp(keyOf(a), keyOf(b)); });
+        std::vector<KeyedPlace> places(last - first);
+        for (size_t k = 0; k < places.size(); ++k) {
+            const uchar* key = texts.keys[workerOf(shares, k)].data() + texts.keyStarts[k];
+            places[k] = {reinterpret_cast<const char*>(key), k};
+        }
+        const auto before = [](const KeyedPlace& a, const KeyedPlace& b) {
+            const int order = std::strcmp(a.key, b.key);
+            return order < 0 || (order == 0 && a.place < b.place);
+        };
+        onWorkers(shares.workers, [&](size_t worker) {
+            std::sort(places.begin() + std::ptrdiff_t(shares.begin(worker)),
+                      places.begin() + std::ptrdiff_t(shares.begin(worker + 1)), before);
+        });
+        mergeShares(places, shares, before);
+
+        texts.ordered.clear();
+        for (size_t k = 0; k < places.size(); ++k) {
+            texts.ordered.push_back(m_lines[first + places[k].place]);
+            m_stays[first + k] = k == 0 || std::strcmp(places[k - 1].key, places[k].key) != 0;
+        }
+        std::copy(texts.ordered.begin(), texts.ordered.end(), m_lines.begin() + std::ptrdiff_t(first));
     }
 
     // Sorts the run stably by `compare(a, b)` of the places within it, and keeps the first of equal

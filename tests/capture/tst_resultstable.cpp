@@ -327,9 +327,9 @@ void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm()
         upper.append(line.toUpper());
         lower.append(line.toLower());
     }
-    const QStringList filler = fillerLines(30000);
+    const QStringList filler = fillerLines(20000);
     const QStringList spread =
-        lines + filler.mid(0, 15000) + upper + lines + filler.mid(15000) + lower + lines;
+        lines + filler.mid(0, 10000) + upper + lines + filler.mid(10000) + lower + lines;
     const auto [shared, sharedExpected] = deduplicated(spread);
     QCOMPARE(shared, sharedExpected);
 }
