@@ -3,12 +3,13 @@
 // The comparison of result lines in a user's locale, ignoring case: the same as a QCollator of that
 // locale set to Qt::CaseInsensitive gives, made with the ICU collator that QCollator itself opens, set
 // up as QCollator sets it up. Comparing with ICU directly lets a line be placed by the first bytes of
-// its sort key alone, which costs a fraction of the whole key, and two lines be compared without a
+// its sort key alone, which cost a fraction of the whole key, and two lines be compared without a
 // key at all:
 //
 //     const auto collator = hvx::LineCollator::open(QLocale());
-//     if (collator && collator->prefix(a) < collator->prefix(b)) ...   // then a sorts before b
-//     collator->compare(a, b);                                          // <0, 0 or >0
+//     LineCollator::KeyState stateA{}, stateB{};
+//     if (collator->nextPrefix(a, stateA) < collator->nextPrefix(b, stateB)) ...  // a sorts before b
+//     collator->compare(a, b);                                                     // <0, 0 or >0
 //
 // One collator must not be used by two threads at once: each thread takes a clone().
 
@@ -43,7 +44,8 @@ public:
     int compare(QStringView a, QStringView b) const;
     // Where making a line's key stopped, for making its next part: {0, 0} before the first.
     using KeyState = std::array<quint32, 2>;
-    // The next part of a line's key, the first when `state` is {0, 0}; `state` moves on past it.
+    // The next part of a line's key, the first when `state` is {0, 0}; `state` moves on past it. The
+    // line must be the same text at every part.
     Prefix nextPrefix(QStringView line, KeyState& state) const;
     // Appends the whole sort key of a line, as QCollator::sortKey() makes it, with its ending zero.
     void appendSortKey(QStringView line, std::vector<uchar>& key) const;

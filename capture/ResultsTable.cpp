@@ -266,12 +266,14 @@ bool prefixComesBefore(const PrefixedLine& a, const PrefixedLine& b)
     return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
 }
 
-// The lines in a user's locale, sorted in two steps. Every line is placed by the start of its sort key,
-// made and sorted in shares, one share per worker, and the shares merged, as the keys of the C locale
-// are; only the start, because a whole key of a result line costs ICU five to ten times as much, and
-// most lines differ within the start. Then each run of lines with the same start (the same line in other
-// letter case, or the same name on several listings) is put in order by comparing the lines themselves, made
-// again from their records: few lines need it, and keeping every line's text for them would cost more.
+// The lines in a user's locale, sorted in two steps. Every line is placed by the first part of its
+// sort key (24 bytes), made and sorted in shares, one share per worker, and the shares merged, as the
+// keys of the C locale are; only a part, since the whole key of a result line costs ICU five to ten
+// times as much and most lines differ within the first part. Then each run of lines with the same
+// first part (the same line again, in other letter case, or a chain's listings) is put in order: a
+// few lines by comparing them, more by the next parts of their keys and, should they be alike even
+// beyond those, by whole keys. The lines of a run are made again from their records: few lines are in
+// runs, and keeping every line's text for them would cost more.
 class CollatedLines final {
 public:
     CollatedLines(const ListingRecords& records, const LineCollator& collator, size_t workers)
