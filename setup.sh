@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-webengine-dev libgumbo-dev libpcre2-dev libbenchmark-dev libxlsxwriter-dev
+    libicu-dev         # result lines are sorted with ICU's collator directly, as QCollator sorts them
     python3-openpyxl   # the tests read saved workbooks back with a real spreadsheet reader
     desktop-file-utils appstream   # the install test validates the desktop entry and its metadata
     dpkg-dev   # cpack -G DEB reads the package's dependencies with dpkg-shlibdeps

@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -76,10 +77,15 @@ private slots:
     void removeDuplicatesAndSort_data();
     void removeDuplicatesAndSort();
     void removeDuplicatesResetsOnce();
+    void removeDuplicatesOfManyLines_data();
     void removeDuplicatesOfManyLines();
     void removeDuplicatesAsTheSerialAlgorithm_data();
     void removeDuplicatesAsTheSerialAlgorithm();
+    void removeDuplicatesOfRandomTrickyNames_data();
+    void removeDuplicatesOfRandomTrickyNames();
     void removeDuplicatesInTheCLocaleIgnoresCase();
+    void removeDuplicatesFollowsTheLocale_data();
+    void removeDuplicatesFollowsTheLocale();
     void splitCsvLine_data();
     void splitCsvLine();
     void gridCellsFromLines();
@@ -188,14 +194,31 @@ void ResultsTableTest::removeDuplicatesResetsOnce()
     QCOMPARE(table.rowCount(), 2);
 }
 
+void ResultsTableTest::removeDuplicatesOfManyLines_data()
+{
+    QTest::addColumn<QString>("nameFormat");
+    QTest::addColumn<int>("names");
+
+    QTest::newRow("names differ near their start") << u"Business %1"_s << 45000;
+    QTest::newRow("names differ beyond the start of their keys") << u"The Grand Hotel of the Valley %1"_s << 45000;
+    // Two names longer than the parts of keys that order most lines, on 22,500 listings each: the
+    // lines sort by their streets, the listings of one name fall into the shares of both workers, and
+    // there are enough of them to be shared out again.
+    QTest::newRow("names alike far beyond their start")
+        << u"The Grand Hotel and Conference Center of the Valley, the Mountains and the Lakes, Branch %1"_s << 2;
+}
+
 void ResultsTableTest::removeDuplicatesOfManyLines()
 {
+    QFETCH(QString, nameFormat);
+    QFETCH(int, names);
+
     // Enough lines for the work to be shared out; the expected list comes from plain comparisons.
     QStringList lines;
     for (int i = 0; i < 60000; ++i) {
         const int n = (i * 7919) % 45000;
-        const QString name = u"Business %1"_s.arg(n);
-        lines.append(lineOf(i % 3 == 0 ? name.toUpper() : name, u"%1 Main St"_s.arg(n % 11)));
+        const QString name = nameFormat.arg(n % names);
+        lines.append(lineOf(i % 3 == 0 ? name.toUpper() : name, u"%1 Main St"_s.arg(n)));
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -216,31 +239,61 @@ void ResultsTableTest::removeDuplicatesOfManyLines()
 
 void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("accents and case") << QStringList{
-        lineOf(u"\u00C9cole"_s), lineOf(u"ecole"_s),      lineOf(u"\u00E9cole"_s), lineOf(u"ECOLE"_s),
-        lineOf(u"\u00E9COLE"_s), lineOf(u"Ecol\u00E9"_s), lineOf(u"\u00C8cole"_s)};
-    // A precomposed letter and the same letter with a combining accent are one letter to the reader.
-    QTest::newRow("composed and combining accents") << QStringList{
-        lineOf(u"Cafe\u0301"_s), lineOf(u"Caf\u00E9"_s), lineOf(u"CAF\u00C9"_s), lineOf(u"Cafe"_s)};
-    QTest::newRow("sharp s, ligatures, dotless i, full-width letters")
-        << QStringList{lineOf(u"Stra\u00DFe"_s),   lineOf(u"STRASSE"_s),  lineOf(u"Strasse"_s),
-                       lineOf(u"\uFB01sh"_s),      lineOf(u"Fish"_s),     lineOf(u"I\u0307stanbul"_s),
-                       lineOf(u"\u0131stanbul"_s), lineOf(u"Istanbul"_s), lineOf(u"\uFF21cme"_s),
-                       lineOf(u"acme"_s)};
-    QTest::newRow("digits, punctuation and spaces") << QStringList{
-        lineOf(u"Motel 10"_s), lineOf(u"Motel 9"_s),  lineOf(u"Motel-9"_s),  lineOf(u"Motel  9"_s),
-        lineOf(u" Motel 9"_s), lineOf(u"Motel 9."_s), lineOf(u"Joe\"\"s"_s), lineOf(u"Joes"_s)};
-    QTest::newRow("empty lines and empty fields") << QStringList{
-        EmptyLine,          QString(), lineOf(QString()), EmptyLine, lineOf(QString(), QString()),
-        u"\"\",\"\",\"\""_s};
-    QTest::newRow("equal keys: the first in capture order stays")
-        << QStringList{lineOf(u"hILTON"_s), lineOf(u"Hilton"_s), lineOf(u"HILTON"_s), lineOf(u"hilton"_s),
-                       lineOf(u"Hilton"_s)};
-    QTest::newRow("long and short lines with a common start")
-        << QStringList{lineOf(u"A"_s.repeated(300)), lineOf(u"a"_s.repeated(300)),
-                       lineOf(u"A"_s.repeated(299)), lineOf(u"A"_s.repeated(300) + u"b"_s)};
+    const QList<std::pair<const char*, QStringList>> cases{
+        {"accents and case",
+         {lineOf(u"\u00C9cole"_s), lineOf(u"ecole"_s), lineOf(u"\u00E9cole"_s), lineOf(u"ECOLE"_s),
+          lineOf(u"\u00E9COLE"_s), lineOf(u"Ecol\u00E9"_s), lineOf(u"\u00C8cole"_s)}},
+        // A precomposed letter and the same letter with a combining accent are one letter to the reader.
+        {"composed and combining accents",
+         {lineOf(u"Cafe\u0301"_s), lineOf(u"Caf\u00E9"_s), lineOf(u"CAF\u00C9"_s), lineOf(u"Cafe"_s),
+          lineOf(u"A\u030A"_s), lineOf(u"\u00C5"_s), lineOf(u"\u212B"_s), lineOf(u"a\u0323\u0302"_s),
+          lineOf(u"\u1EAD"_s), lineOf(u"a\u0302\u0323"_s)}},
+        {"sharp s, ligatures, dotless i, full-width letters",
+         {lineOf(u"Stra\u00DFe"_s), lineOf(u"STRASSE"_s), lineOf(u"Strasse"_s), lineOf(u"\uFB01sh"_s),
+          lineOf(u"Fish"_s), lineOf(u"I\u0307stanbul"_s), lineOf(u"\u0131stanbul"_s), lineOf(u"Istanbul"_s),
+          lineOf(u"\u0130stanbul"_s), lineOf(u"istanbul"_s), lineOf(u"\uFF21cme"_s), lineOf(u"acme"_s),
+          lineOf(u"\u00C6gir"_s), lineOf(u"aegir"_s), lineOf(u"\u0152uvre"_s), lineOf(u"oeuvre"_s)}},
+        // Letters that some languages sort after z (Swedish, Danish) or as two letters (German "ä" as
+        // "ae" in phone books only), and Danish "aa", which is "å" in either case but "aA".
+        {"letters after z, double letters",
+         {lineOf(u"\u00C5kesson"_s), lineOf(u"Akesson"_s), lineOf(u"Zorro"_s), lineOf(u"\u00C4rlig"_s),
+          lineOf(u"Aerlig"_s), lineOf(u"\u00D6land"_s), lineOf(u"Oland"_s), lineOf(u"\u00F8st"_s),
+          lineOf(u"Aarhus"_s), lineOf(u"AARHUS"_s), lineOf(u"aArhus"_s), lineOf(u"\u00E5rhus"_s),
+          lineOf(u"Ch\u00E1vez"_s), lineOf(u"Cz"_s), lineOf(u"Llama"_s), lineOf(u"Lz"_s)}},
+        {"digits, punctuation and spaces",
+         {lineOf(u"Motel 10"_s), lineOf(u"Motel 9"_s), lineOf(u"Motel-9"_s), lineOf(u"Motel  9"_s),
+          lineOf(u" Motel 9"_s), lineOf(u"Motel 9."_s), lineOf(u"Joe\"\"s"_s), lineOf(u"Joes"_s),
+          lineOf(u"\u0661\u0662 Motel"_s), lineOf(u"12 Motel"_s), lineOf(u"\uFF11\uFF12 Motel"_s)}},
+        {"other scripts, symbols and odd code points",
+         {lineOf(u"\u0E40\u0E01\u0E21"_s), lineOf(u"\u0E01\u0E21"_s), lineOf(u"\uD55C\uAE00"_s),
+          lineOf(u"\u1112\u1161\u11AB\u1100\u1173\u11AF"_s), lineOf(u"\u6771\u4EAC"_s),
+          lineOf(u"\u041C\u043E\u0441\u043A\u0432\u0430"_s), lineOf(u"\u043C\u043E\u0441\u043A\u0432\u0430"_s),
+          lineOf(u"\U0001F600 Cafe"_s), lineOf(u"\u20AC 5"_s), lineOf(QString(QChar(0xD800)) + u"x"_s),
+          lineOf(u"\uFFFD"_s + u"x"_s), lineOf(u"\uFFFF"_s), lineOf(u"a\u00ADb"_s), lineOf(u"ab"_s)}},
+        {"empty lines and empty fields",
+         {EmptyLine, QString(), lineOf(QString()), EmptyLine, lineOf(QString(), QString()), u"\"\",\"\",\"\""_s}},
+        {"equal keys: the first in capture order stays",
+         {lineOf(u"hILTON"_s), lineOf(u"Hilton"_s), lineOf(u"HILTON"_s), lineOf(u"hilton"_s), lineOf(u"Hilton"_s)}},
+        // Lines alike far beyond the start of their keys: only a comparison of the whole lines orders
+        // them, by a letter, an accent or letter case near their end.
+        {"long and short lines with a common start",
+         {lineOf(u"A"_s.repeated(300)), lineOf(u"a"_s.repeated(300)), lineOf(u"A"_s.repeated(299)),
+          lineOf(u"A"_s.repeated(300) + u"b"_s), lineOf(u"Grand Hotel of the Long Name"_s, u"cafe"_s),
+          lineOf(u"Grand Hotel of the Long Name"_s, u"caf\u00E9"_s),
+          lineOf(u"GRAND HOTEL OF THE LONG NAME"_s, u"CAFE"_s),
+          lineOf(u"Grand Hotel of the Long Name"_s, u"cafd"_s)}},
+    };
+    // The user's language and one each whose rules differ: Swedish letters after z, Danish "aa",
+    // Turkish dotted and dotless i, German, Spanish "ch" and "ll" only in its traditional order (not
+    // the default one, so its lines must sort as in English), and Thai and Japanese.
+    for (const char* locale : {"en_US", "sv_SE", "da_DK", "tr_TR", "de_DE", "es_ES", "th_TH", "ja_JP"}) {
+        for (const auto& [name, lines] : cases)
+            QTest::newRow(QByteArray(QByteArray(locale) + ": " + name).constData())
+                << QString::fromLatin1(locale) << lines;
+    }
 }
 
 // Each row alone, and spread over enough other lines for the work to be shared out between threads:
@@ -248,9 +301,14 @@ void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm_data()
 // other letter cases each time, so that equal lines fall into different shares.
 void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm()
 {
+    QFETCH(QString, locale);
     QFETCH(QStringList, lines);
 
-    const auto check = [](const QStringList& input) {
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+
+    // The table's lines after de-duplication, and the serial algorithm's.
+    const auto deduplicated = [](const QStringList& input) {
         // Lines as the table holds them: a record gives back its line with all twelve fields.
         QStringList full;
         for (const QString& line : input)
@@ -258,9 +316,10 @@ void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm()
         hvx::ResultsTable table;
         table.appendRecords(hvx::test::RecordsOf(full));
         table.removeDuplicatesAndSort();
-        return table.lines() == serialDeduplication(full);
+        return std::pair{table.lines(), serialDeduplication(full)};
     };
-    QVERIFY2(check(lines), "alone");
+    const auto [alone, aloneExpected] = deduplicated(lines);
+    QCOMPARE(alone, aloneExpected);
 
     QStringList upper;
     QStringList lower;
@@ -268,10 +327,48 @@ void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm()
         upper.append(line.toUpper());
         lower.append(line.toLower());
     }
-    const QStringList filler = fillerLines(30000);
+    const QStringList filler = fillerLines(20000);
     const QStringList spread =
-        lines + filler.mid(0, 15000) + upper + lines + filler.mid(15000) + lower + lines;
-    QVERIFY2(check(spread), "spread over shares");
+        lines + filler.mid(0, 10000) + upper + lines + filler.mid(10000) + lower + lines;
+    const auto [shared, sharedExpected] = deduplicated(spread);
+    QCOMPARE(shared, sharedExpected);
+}
+
+void ResultsTableTest::removeDuplicatesOfRandomTrickyNames_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"en_US", "sv_SE", "da_DK", "tr_TR", "de_DE"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+// Names drawn from a few letters whose case, accents, composition and pairing the languages treat
+// differently, short enough to repeat often in other forms and long enough to tie over the start of
+// their keys: as many lines as make the work shared out, always the same ones.
+void ResultsTableTest::removeDuplicatesOfRandomTrickyNames()
+{
+    QFETCH(QString, locale);
+
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    const QStringList pieces{u"a"_s,      u"A"_s,      u"aa"_s, u"\u00E5"_s, u"\u00C5"_s, u"a\u030A"_s,
+                             u"e"_s,      u"\u00E9"_s, u"E\u0301"_s, u"\u00DF"_s, u"ss"_s, u"S"_s,
+                             u"\u0131"_s, u"I"_s,      u"i"_s,  u"\u0130"_s, u"\u00E4"_s, u"ae"_s,
+                             u" "_s,      u"-"_s,      u"1"_s,  u"\uFB01"_s, u"z"_s,      u"Z"_s};
+    QRandomGenerator random(20261213);
+    QStringList lines;
+    for (int i = 0; i < 24000; ++i) {
+        QString name;
+        const int length = random.bounded(i % 4 == 0 ? 30 : 6);
+        for (int k = 0; k < length; ++k)
+            name += pieces.at(random.bounded(int(pieces.size())));
+        lines.append(hvx::test::FullLine(lineOf(name)));
+    }
+    hvx::ResultsTable table;
+    table.appendRecords(hvx::test::RecordsOf(lines));
+    table.removeDuplicatesAndSort();
+    const QStringList expected = serialDeduplication(lines);
+    QVERIFY2(expected.size() < lines.size() * 9 / 10, "the names repeat in other forms");
+    QCOMPARE(table.lines(), expected);
 }
 
 // The C locale has no collation rules, and its collator would keep case: "Pizza" and "PIZZA" would stay
@@ -303,6 +400,52 @@ void ResultsTableTest::removeDuplicatesInTheCLocaleIgnoresCase()
         table.removeDuplicatesAndSort();
         QCOMPARE(table.lines(), hvx::test::LinesOf(hvx::test::RecordsOf(wanted)));
     }
+}
+
+// The rules of the user's language decide which lines are equal and in what order they come; the
+// same lines give other results in other languages.
+void ResultsTableTest::removeDuplicatesFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList swedish{u"Zorro"_s, u"\u00C5kesson"_s, u"Akesson"_s, u"\u00E5kesson"_s};
+    QTest::newRow("en_US: \u00E5 is a with a ring")
+        << u"en_US"_s << swedish << QStringList{u"Akesson"_s, u"\u00C5kesson"_s, u"Zorro"_s};
+    QTest::newRow("sv_SE: \u00E5 comes after z")
+        << u"sv_SE"_s << swedish << QStringList{u"Akesson"_s, u"Zorro"_s, u"\u00C5kesson"_s};
+    const QStringList danish{u"Aarhus"_s, u"Zorro"_s, u"Abe"_s, u"AARHUS"_s};
+    QTest::newRow("en_US: aa is two letters")
+        << u"en_US"_s << danish << QStringList{u"Aarhus"_s, u"Abe"_s, u"Zorro"_s};
+    QTest::newRow("da_DK: aa is \u00E5, after z")
+        << u"da_DK"_s << danish << QStringList{u"Abe"_s, u"Zorro"_s, u"Aarhus"_s};
+    // Turkish pairs I with dotless \u0131 and \u0130 with i; elsewhere I is the capital of i.
+    const QStringList turkish{u"Isik"_s, u"\u0131s\u0131k"_s, u"isik"_s, u"\u0130sik"_s};
+    QTest::newRow("en_US: I is the capital of i")
+        << u"en_US"_s << turkish << QStringList{u"Isik"_s, u"\u0130sik"_s, u"\u0131s\u0131k"_s};
+    QTest::newRow("tr_TR: I is the capital of \u0131")
+        << u"tr_TR"_s << turkish << QStringList{u"\u0131s\u0131k"_s, u"Isik"_s, u"isik"_s};
+}
+
+void ResultsTableTest::removeDuplicatesFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    QStringList lines;
+    for (const QString& name : names)
+        lines.append(lineOf(name));
+    QStringList wanted;
+    for (const QString& name : expected)
+        wanted.append(lineOf(name));
+    hvx::ResultsTable table;
+    table.appendRecords(hvx::test::RecordsOf(lines));
+    table.removeDuplicatesAndSort();
+    QCOMPARE(table.lines(), hvx::test::LinesOf(hvx::test::RecordsOf(wanted)));
 }
 
 void ResultsTableTest::splitCsvLine_data()
