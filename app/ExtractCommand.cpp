@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -131,6 +133,15 @@ private:
     std::vector<std::jthread> m_workers; // last, so that they are joined before the rest goes
 };
 
+// Each page takes a few megabytes and gives them back. By default the C library returns freed memory
+// to the system soon, and the next page faults it in again page by page, on every worker at once
+// (several times the faults of one worker, and they wait on one another). A batch of pages keeps it.
+void keepFreedMemoryForTheNextPages()
+{
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest it takes
+}
+
 } // namespace
 
 ExtractCommand::ExtractCommand(QStringList files, QUrl baseUrl, int jobs)
@@ -142,6 +153,7 @@ int ExtractCommand::run(QIODevice& out, QIODevice& err) const
 {
     // No more workers than files: a worker without a file would only wait.
     const auto workers = int(std::clamp<qsizetype>(m_files.size(), 1, m_jobs));
+    keepFreedMemoryForTheNextPages();
     OrderedPageReader reader(m_files, m_baseUrl, workers);
     for (qsizetype file = 0; file < m_files.size(); ++file) {
         const PageOutput page = reader.takeNext();
