@@ -108,23 +108,6 @@ struct CollatorKey {
     quint64 prefix() const { return 0; }
 };
 
-// A line's key in the C locale, which has no collation rules: the line case-folded, compared code
-// unit by code unit. The collator of the C locale would keep case ("Pizza" and "PIZZA" stay two lines),
-// which is not what removing duplicates promises.
-struct FoldedKey {
-    QString text;
-    int compare(const FoldedKey& other) const { return QStringView(text).compare(QStringView(other.text)); }
-    // The first four code units, in an order that agrees with compare(): most comparisons end here
-    // without fetching either line. A shorter line is padded with zeros and sorts first, as it should.
-    quint64 prefix() const
-    {
-        quint64 units = 0;
-        for (qsizetype i = 0; i < 4; ++i)
-            units = units << 16 | (i < text.size() ? text.at(i).unicode() : 0u);
-        return units;
-    }
-};
-
 // A line's key, the start of it that can be compared at once, and its place in capture order.
 // Ordering by key, then by place, gives the order of a stable sort by key, while letting every worker
 // sort its share in place and the shares be merged.
@@ -180,21 +163,85 @@ void foldCase(QString& text)
     }
 }
 
-class FoldedKeys {
+// The comparison of result lines in the C locale, which has no collation rules: the lines case-folded,
+// compared code unit by code unit. The collator of the C locale would keep case ("Pizza" and "PIZZA"
+// stay two lines), which is not what removing duplicates promises. It offers what CollatedLines asks of
+// a collator, as LineCollator does in a user's locale; its keys are the folded code units.
+class FoldingCollator final {
 public:
-    using Key = FoldedKey;
-    explicit FoldedKeys(const QLocale&) {}
-    // Folded where it lies: the line's buffer becomes the key, one allocation a line as with a collator.
-    Key make(QString&& line) const
+    using Prefix = LineCollator::Prefix;
+    using KeyState = LineCollator::KeyState;
+
+    FoldingCollator clone() const { return {}; }
+
+    int compare(QStringView a, QStringView b) const
     {
-        foldCase(line);
-        return {std::move(line)};
+        return QStringView(folded(a, m_first)).compare(QStringView(folded(b, m_second)));
     }
+
+    // The next 24 bytes of the line's key from where `state` stopped (see appendSortKey), eight to a
+    // word; a key that ends within them is padded with zeros, below every byte of a key, so that a
+    // line sorts before the lines it starts. `state` holds the code unit and the byte of its encoding
+    // to go on from.
+    Prefix nextPrefix(QStringView line, KeyState& state) const
+    {
+        const QString& units = folded(line, m_first);
+        std::array<uchar, 3> bytes{};
+        int length = 0;
+        Prefix prefix{};
+        for (size_t k = 0; k < prefix.size() * 8; ++k) {
+            uchar byte = 0;
+            if (qsizetype(state[0]) < units.size()) {
+                length = encode(units.at(qsizetype(state[0])).unicode(), bytes);
+                byte = bytes[state[1]];
+                if (int(++state[1]) == length)
+                    state = {state[0] + 1, 0};
+            }
+            prefix[k / 8] = prefix[k / 8] << 8 | byte;
+        }
+        return prefix;
+    }
+
+    // The folded code units, each as one byte (ASCII) or three, none of them zero, in an order that
+    // agrees with comparing the units; then the ending zero.
+    void appendSortKey(QStringView line, std::vector<uchar>& key) const
+    {
+        std::array<uchar, 3> bytes{};
+        for (const QChar unit : folded(line, m_first)) {
+            const int length = encode(unit.unicode(), bytes);
+            key.insert(key.end(), bytes.begin(), bytes.begin() + length);
+        }
+        key.push_back(0);
+    }
+
+private:
+    // A unit below 0x7f as itself plus one; any other as three bytes, the first at least 0x80, so that
+    // it sorts after every one-byte unit, the others the rest of the unit seven bits at a time.
+    static int encode(char16_t unit, std::array<uchar, 3>& bytes)
+    {
+        if (unit < 0x7f) {
+            bytes[0] = uchar(unit + 1);
+            return 1;
+        }
+        bytes = {uchar(0x80 | (unit >> 14)), uchar(((unit >> 7) & 0x7f) + 1), uchar((unit & 0x7f) + 1)};
+        return 3;
+    }
+
+    static const QString& folded(QStringView line, QString& buffer)
+    {
+        buffer.resize(line.size());
+        std::copy(line.begin(), line.end(), buffer.begin());
+        foldCase(buffer);
+        return buffer;
+    }
+
+    // Reused from line to line; a collator serves one thread.
+    mutable QString m_first;
+    mutable QString m_second;
 };
 
-// Sort keys of every line, made and sorted in shares, one share per worker, then merged: making the
-// keys (in a user's locale) and sorting them (in the C locale) are most of the work, and the sort is
-// bound by fetching keys from memory, so it gains from a second core as much as the keys do.
+// QCollator's sort keys of every line, for a locale ICU has no collator for: made and sorted in
+// shares, one share per worker, then merged, since making the keys is most of the work.
 template <typename Keys> class SortedLines final {
     using Key = typename Keys::Key;
     using Line = KeyedLine<Key>;
@@ -266,17 +313,17 @@ bool prefixComesBefore(const PrefixedLine& a, const PrefixedLine& b)
     return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
 }
 
-// The lines in a user's locale, sorted in two steps. Every line is placed by the first part of its
-// sort key (24 bytes), made and sorted in shares, one share per worker, and the shares merged, as the
-// keys of the C locale are; only a part, since the whole key of a result line costs ICU five to ten
-// times as much and most lines differ within the first part. Then each run of lines with the same
+// The lines, sorted in two steps by a collator (LineCollator in a user's locale, FoldingCollator in
+// the C locale). Every line is placed by the first part of its sort key (24 bytes), made and sorted in
+// shares, one share per worker, and the shares merged; only a part, since the whole key of a result
+// line costs ICU five to ten times as much and most lines differ within the first part. Then each run of lines with the same
 // first part (the same line again, in other letter case, or a chain's listings) is put in order: a
 // few lines by comparing them, more by the next parts of their keys and, should they be alike even
 // beyond those, by whole keys. The lines of a run are made again from their records: few lines are in
 // runs, and keeping every line's text for them would cost more.
-class CollatedLines final {
+template <typename Collator> class CollatedLines final {
 public:
-    CollatedLines(const ListingRecords& records, const LineCollator& collator, size_t workers)
+    CollatedLines(const ListingRecords& records, const Collator& collator, size_t workers)
         : m_records(records), m_collator(collator), m_shares{size_t(records.size()), workers},
           m_lines(m_shares.lines), m_keyStates(m_shares.lines), m_stays(m_shares.lines, 1)
     {
@@ -294,7 +341,7 @@ public:
 private:
     void prefixAndSortShare(size_t worker)
     {
-        const LineCollator collator = m_collator.clone();
+        const Collator collator = m_collator.clone();
         const size_t begin = m_shares.begin(worker);
         const size_t end = m_shares.begin(worker + 1);
         QString line;
@@ -337,7 +384,7 @@ private:
         const size_t end = m_runsOfShare[worker + 1];
         if (first >= end)
             return;
-        const LineCollator collator = m_collator.clone();
+        const Collator collator = m_collator.clone();
         RunTexts texts;
         forEachRun(first, end, [&](size_t begin, size_t last) {
             if (last - begin > ComparedRun)
@@ -395,7 +442,7 @@ private:
     static constexpr size_t ComparedRun = 16;
     static constexpr size_t PrefixParts = 4;
 
-    void orderRun(size_t first, size_t last, size_t part, const LineCollator& collator, RunTexts& texts)
+    void orderRun(size_t first, size_t last, size_t part, const Collator& collator, RunTexts& texts)
     {
         if (last - first <= ComparedRun)
             orderRunByComparing(first, last, collator, texts);
@@ -407,11 +454,11 @@ private:
 
     // The run is in capture order (its lines were sorted by prefix, then place), so sorting it by the
     // next part and place, then its runs in turn, keeps capture order among equal lines.
-    void orderRunByNextPart(size_t first, size_t last, size_t part, const LineCollator& collator,
+    void orderRunByNextPart(size_t first, size_t last, size_t part, const Collator& collator,
                             RunTexts& texts)
     {
         forEachLineOfRun(first, last, collator,
-                         [this](size_t i, const QString& line, const LineCollator& own) {
+                         [this](size_t i, const QString& line, const Collator& own) {
                              m_lines[i].prefix = own.nextPrefix(line, m_keyStates[size_t(m_lines[i].index)]);
                          });
         std::sort(m_lines.begin() + std::ptrdiff_t(first), m_lines.begin() + std::ptrdiff_t(last),
@@ -429,13 +476,13 @@ private:
     // that is shared out (a million lines of one long name) is shared out too, as the other workers
     // have finished their shares by then.
     template <typename Use>
-    void forEachLineOfRun(size_t first, size_t last, const LineCollator& collator, const Use& use) const
+    void forEachLineOfRun(size_t first, size_t last, const Collator& collator, const Use& use) const
     {
         const Shares shares = sharesOfRun(first, last);
         onWorkers(shares.workers, [&](size_t worker) {
-            const std::optional<LineCollator> clone =
-                worker == 0 ? std::nullopt : std::optional<LineCollator>(collator.clone());
-            const LineCollator& own = clone ? *clone : collator;
+            const std::optional<Collator> clone =
+                worker == 0 ? std::nullopt : std::optional<Collator>(collator.clone());
+            const Collator& own = clone ? *clone : collator;
             QString line;
             for (size_t i = first + shares.begin(worker); i < first + shares.begin(worker + 1); ++i) {
                 line.resize(0);
@@ -445,7 +492,7 @@ private:
         });
     }
 
-    void orderRunByComparing(size_t first, size_t last, const LineCollator& collator, RunTexts& texts)
+    void orderRunByComparing(size_t first, size_t last, const Collator& collator, RunTexts& texts)
     {
         const size_t size = last - first;
         if (texts.lines.size() < size)
@@ -472,13 +519,13 @@ private:
         size_t place;
     };
 
-    void orderRunByKeys(size_t first, size_t last, const LineCollator& collator, RunTexts& texts)
+    void orderRunByKeys(size_t first, size_t last, const Collator& collator, RunTexts& texts)
     {
         // Each line's key is written into the store of the worker that makes it, then found by place.
         texts.keys.assign(m_shares.workers, {});
         texts.keyStarts.resize(last - first);
         const Shares shares = sharesOfRun(first, last);
-        forEachLineOfRun(first, last, collator, [&](size_t i, const QString& line, const LineCollator& own) {
+        forEachLineOfRun(first, last, collator, [&](size_t i, const QString& line, const Collator& own) {
             std::vector<uchar>& store = texts.keys[workerOf(shares, i - first)];
             texts.keyStarts[i - first] = store.size();
             own.appendSortKey(line, store);
@@ -527,11 +574,11 @@ private:
     }
 
     const ListingRecords& m_records;
-    const LineCollator& m_collator;
+    const Collator& m_collator;
     Shares m_shares;
     std::vector<PrefixedLine> m_lines;
     // Where the key of each record's line stopped, by place in capture order.
-    std::vector<LineCollator::KeyState> m_keyStates;
+    std::vector<typename Collator::KeyState> m_keyStates;
     std::vector<char> m_stays;
     std::vector<size_t> m_runsOfShare;
 };
@@ -541,7 +588,7 @@ private:
 ListingRecords firstOfEachCollatedLine(const ListingRecords& records, const QLocale& locale, size_t workers)
 {
     if (const std::optional<LineCollator> collator = LineCollator::open(locale))
-        return CollatedLines(records, *collator, workers).firstOfEachLine();
+        return CollatedLines<LineCollator>(records, *collator, workers).firstOfEachLine();
     return firstOfEachLine<CollatorKeys>(records, locale, workers);
 }
 
@@ -555,8 +602,9 @@ ListingRecords FirstOfEachLine(const ListingRecords& records, const QLocale& loc
     const auto count = static_cast<size_t>(records.size());
     const size_t workers =
         count < ParallelFrom ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MaxWorkers);
-    return locale.language() == QLocale::C ? firstOfEachLine<FoldedKeys>(records, locale, workers)
-                                           : firstOfEachCollatedLine(records, locale, workers);
+    if (locale.language() == QLocale::C)
+        return CollatedLines<FoldingCollator>(records, FoldingCollator(), workers).firstOfEachLine();
+    return firstOfEachCollatedLine(records, locale, workers);
 }
 
 } // namespace hvx

@@ -33,25 +33,55 @@ QString lineOf(const QString& name, const QString& phone = u"(555) 010-0000"_s)
 // The de-duplication as it was written before its work was shared out between threads: one collator,
 // a sort key per line, a stable sort of the places by key, the first of equal keys kept. The table's
 // result must stay exactly this, whatever the number of threads.
+template <typename Key, typename Compare>
+QStringList serialDeduplication(const QStringList& lines, const std::vector<Key>& keys, Compare compare)
+{
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), qsizetype{0});
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return compare(keys[size_t(a)], keys[size_t(b)]) < 0;
+    });
+    QStringList kept;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || compare(keys[size_t(order[i])], keys[size_t(order[i - 1])]) != 0)
+            kept.append(lines.at(order[i]));
+    }
+    return kept;
+}
+
+// Each character case-folded on its own ("ß" stays "ß"), the way the C locale compares lines.
+QString foldedLetterByLetter(const QString& line)
+{
+    QString folded;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        char32_t c = line.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < line.size() && line.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(line.at(i), line.at(i + 1));
+            ++i;
+        }
+        const char32_t caseFolded = QChar::isSurrogate(c) ? c : QChar::toCaseFolded(c);
+        folded += QStringView(QChar::fromUcs4(caseFolded));
+    }
+    return folded;
+}
+
 QStringList serialDeduplication(const QStringList& lines)
 {
+    if (QLocale().language() == QLocale::C) {
+        // The C locale's collator keeps case: lines are compared case-folded, code unit by code unit.
+        std::vector<QString> keys;
+        for (const QString& line : lines)
+            keys.push_back(foldedLetterByLetter(line));
+        return serialDeduplication(lines, keys, [](const QString& a, const QString& b) { return a.compare(b); });
+    }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(size_t(lines.size()));
     for (const QString& line : lines)
         keys.push_back(collator.sortKey(line));
-    std::vector<qsizetype> order(keys.size());
-    std::iota(order.begin(), order.end(), qsizetype{0});
-    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
-        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-    });
-    QStringList kept;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || keys[size_t(order[i])].compare(keys[size_t(order[i - 1])]) != 0)
-            kept.append(lines.at(order[i]));
-    }
-    return kept;
+    return serialDeduplication(lines, keys,
+                               [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b); });
 }
 
 // Distinct lines that sort among each other by number, to spread a few chosen lines over a list long
@@ -289,7 +319,7 @@ void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm_data()
     // The user's language and one each whose rules differ: Swedish letters after z, Danish "aa",
     // Turkish dotted and dotless i, German, Spanish "ch" and "ll" only in its traditional order (not
     // the default one, so its lines must sort as in English), and Thai and Japanese.
-    for (const char* locale : {"en_US", "sv_SE", "da_DK", "tr_TR", "de_DE", "es_ES", "th_TH", "ja_JP"}) {
+    for (const char* locale : {"en_US", "sv_SE", "da_DK", "tr_TR", "de_DE", "es_ES", "th_TH", "ja_JP", "C"}) {
         for (const auto& [name, lines] : cases)
             QTest::newRow(QByteArray(QByteArray(locale) + ": " + name).constData())
                 << QString::fromLatin1(locale) << lines;
@@ -337,7 +367,7 @@ void ResultsTableTest::removeDuplicatesAsTheSerialAlgorithm()
 void ResultsTableTest::removeDuplicatesOfRandomTrickyNames_data()
 {
     QTest::addColumn<QString>("locale");
-    for (const char* locale : {"en_US", "sv_SE", "da_DK", "tr_TR", "de_DE"})
+    for (const char* locale : {"en_US", "sv_SE", "da_DK", "tr_TR", "de_DE", "C"})
         QTest::newRow(locale) << QString::fromLatin1(locale);
 }
 
