@@ -91,55 +91,13 @@ ListingRecords recordsThatStay(const ListingRecords& records, const std::vector<
     return kept;
 }
 
-// The comparison of result lines: the given locale's, ignoring case. Each worker makes its own, since
-// one collator must not be used by two threads at once (a copy would share the same one).
+// The comparison of result lines: the given locale's, ignoring case.
 QCollator lineCollator(const QLocale& locale)
 {
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
-
-// A line's key in a user's locale: the collator's own, opaque.
-struct CollatorKey {
-    QCollatorSortKey key;
-    int compare(const CollatorKey& other) const { return key.compare(other.key); }
-    // Nothing of an opaque key can be read ahead of the comparison.
-    quint64 prefix() const { return 0; }
-};
-
-// A line's key, the start of it that can be compared at once, and its place in capture order.
-// Ordering by key, then by place, gives the order of a stable sort by key, while letting every worker
-// sort its share in place and the shares be merged.
-template <typename Key> struct KeyedLine {
-    quint64 prefix;
-    const Key* key;
-    qsizetype index;
-};
-
-template <typename Key> int compareKeys(const KeyedLine<Key>& a, const KeyedLine<Key>& b)
-{
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix ? -1 : 1;
-    return a.key->compare(*b.key);
-}
-
-template <typename Key> bool comesBefore(const KeyedLine<Key>& a, const KeyedLine<Key>& b)
-{
-    const int order = compareKeys(a, b);
-    return order < 0 || (order == 0 && a.index < b.index);
-}
-
-// How a worker makes the keys of its lines in one locale.
-class CollatorKeys {
-public:
-    using Key = CollatorKey;
-    explicit CollatorKeys(const QLocale& locale) : m_collator(lineCollator(locale)) {}
-    Key make(QString&& line) const { return {m_collator.sortKey(line)}; }
-
-private:
-    QCollator m_collator;
-};
 
 // QString::toCaseFolded() in place, with a short way for ASCII, which result lines mostly are: a
 // million lines are folded for each de-duplication.
@@ -240,66 +198,26 @@ private:
     mutable QString m_second;
 };
 
-// QCollator's sort keys of every line, for a locale ICU has no collator for: made and sorted in
-// shares, one share per worker, then merged, since making the keys is most of the work.
-template <typename Keys> class SortedLines final {
-    using Key = typename Keys::Key;
-    using Line = KeyedLine<Key>;
-
-public:
-    SortedLines(const ListingRecords& records, const QLocale& locale, size_t workers)
-        : m_shares{size_t(records.size()), workers}, m_keys(workers), m_lines(m_shares.lines)
-    {
-        onWorkers(workers, [&](size_t worker) { makeAndSortShare(records, locale, worker); });
-        mergeShares(m_lines, m_shares, comesBefore<Key>);
-    }
-    ~SortedLines()
-    {
-        // A million keys are a million allocations; each worker's keys are freed on a thread of their own.
-        onWorkers(m_keys.size(), [this](size_t worker) { std::vector<Key>().swap(m_keys[worker]); });
-    }
-    SortedLines(const SortedLines&) = delete;
-    SortedLines& operator=(const SortedLines&) = delete;
-
-    // The records in the order of their lines, of equal lines only the first in capture order.
-    ListingRecords firstOfEachKey(const ListingRecords& records) const
-    {
-        std::vector<char> stays(m_lines.size());
-        onWorkers(m_shares.workers, [&](size_t worker) {
-            for (size_t i = m_shares.begin(worker); i < m_shares.begin(worker + 1); ++i)
-                stays[i] = i == 0 || compareKeys(m_lines[i - 1], m_lines[i]) != 0;
-        });
-        return recordsThatStay(records, m_lines, stays, m_shares);
-    }
-
-private:
-    void makeAndSortShare(const ListingRecords& records, const QLocale& locale, size_t worker)
-    {
-        const size_t begin = m_shares.begin(worker);
-        const size_t end = m_shares.begin(worker + 1);
-        const Keys maker(locale);
-        std::vector<Key>& keys = m_keys[worker];
-        keys.reserve(end - begin); // no reallocation: the lines point at their keys
-        QString line; // reused while a key does not take it over
-        for (size_t i = begin; i < end; ++i) {
-            line.resize(0);
-            AppendResultLine(line, records.at(qsizetype(i)));
-            keys.push_back(maker.make(std::move(line)));
-            m_lines[i] = {keys.back().prefix(), &keys.back(), qsizetype(i)};
-        }
-        std::sort(m_lines.begin() + std::ptrdiff_t(begin), m_lines.begin() + std::ptrdiff_t(end),
-                  comesBefore<Key>);
-    }
-
-    Shares m_shares;
-    std::vector<std::vector<Key>> m_keys;
-    std::vector<Line> m_lines;
-};
-
-template <typename Keys>
-ListingRecords firstOfEachLine(const ListingRecords& records, const QLocale& locale, size_t workers)
+// QCollator's sort keys of every line, for a locale ICU has no collator for: a stable sort of the
+// lines by key, the first of equal keys kept. Such a locale is too rare to share the work out for.
+ListingRecords firstOfEachLineByQCollator(const ListingRecords& records, const QLocale& locale)
 {
-    return SortedLines<Keys>(records, locale, workers).firstOfEachKey(records);
+    const QCollator collator = lineCollator(locale);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(records.size()));
+    for (const ListingRecord& record : records)
+        keys.push_back(collator.sortKey(ResultLineText(record)));
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), qsizetype{0});
+    const auto key = [&keys](qsizetype line) -> const QCollatorSortKey& { return keys[size_t(line)]; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&key](qsizetype a, qsizetype b) { return key(a).compare(key(b)) < 0; });
+    ListingRecords kept;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || key(order[i - 1]).compare(key(order[i])) != 0)
+            kept.append(records.at(order[i]));
+    }
+    return kept;
 }
 
 // A line's place in capture order and the start of its sort key in the user's locale.
@@ -589,7 +507,7 @@ ListingRecords firstOfEachCollatedLine(const ListingRecords& records, const QLoc
 {
     if (const std::optional<LineCollator> collator = LineCollator::open(locale))
         return CollatedLines<LineCollator>(records, *collator, workers).firstOfEachLine();
-    return firstOfEachLine<CollatorKeys>(records, locale, workers);
+    return firstOfEachLineByQCollator(records, locale);
 }
 
 } // namespace
