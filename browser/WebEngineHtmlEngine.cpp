@@ -135,7 +135,6 @@ struct WebEngineHtmlDocument::Snapshot {
     int body = -1;
     QStringList tags;
     QStringList classes;
-    QStringList hrefs;
     // One past the last element inside each element: its descendants are the elements between.
     std::vector<int> ends;
     // Outside the HTML namespace (SVG, MathML).
@@ -249,16 +248,17 @@ struct WebEngineHtmlDocument::Snapshot {
         foreign.assign(size_t(count), false);
         for (int n = reader.count(count); n > 0; --n)
             foreign[size_t(checkedIndex(reader.integer()))] = true;
-        // A link address for each link only.
-        hrefs.resize(count);
-        for (int i = 0; i < count; ++i) {
-            if (tags.at(i) == u"A")
-                hrefs[i] = reader.string();
-        }
     }
 
     void loadPlannedValues(AnswerReader& reader)
     {
+        Values& hrefValues = valuesOf(u"href"_s);
+        for (int n = reader.count(size()); n > 0; --n) {
+            const int index = checkedIndex(reader.integer());
+            if (tags.at(index) != u"A")
+                throwIncompleteAnswer();
+            hrefValues[size_t(index)] = reader.string();
+        }
         Values& textValues = valuesOf(u"innerText"_s);
         for (int n = reader.count(size()); n > 0; --n) {
             const int index = checkedIndex(reader.integer());
@@ -311,7 +311,7 @@ public:
     LiveLinkView(std::shared_ptr<Snapshot> snapshot, int index)
         : m_snapshot(std::move(snapshot)), m_index(index)
     {}
-    QString href() override { return m_snapshot->hrefs.at(m_index); }
+    QString href() override { return m_snapshot->property(m_index, u"href"_s); }
 
 private:
     std::shared_ptr<Snapshot> m_snapshot;

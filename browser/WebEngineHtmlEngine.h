@@ -40,9 +40,10 @@ struct LinkTest {
     QString markupNeedle;
 };
 
-// What a read takes along besides every element's tag, class and link address: the rendered text of
-// the elements in `text`, the markup of those in `markup` (or both of every element), and the answers
-// of the link test.
+// What a read takes along besides every element's tag and class: the rendered text of the elements in
+// `text`, the markup of those in `markup` (or both of every element), the answers of the link test,
+// and the address of the links that those elements hold or that pass the test. Whatever else a reader
+// asks for is asked of the page then.
 struct DocumentReadPlan {
     ElementSelection text;
     ElementSelection markup;

@@ -201,10 +201,11 @@
             this.parts.push(value.length, ':', value);
         }
 
+        // One joined text rather than a part per number: a page has thousands of them.
         integers(values) {
             this.integer(values.length);
-            for (const value of values)
-                this.integer(value);
+            if (values.length)
+                this.parts.push(values.join(','), ',');
         }
 
         strings(values) {
@@ -236,12 +237,13 @@
     }
 
     return {
-        // Every element of the document in tree order with its tag, class, link address and the
-        // elements inside it; the rendered text and markup of the elements that `plan` names
-        // ({ every: true } or { text: { classes, tags }, markup: { classes, tags } }); and, when the
-        // plan has a link test ({ text, needle }), which links pass it (see linkMatches). One text
-        // (AnswerWriter), so that reading a page is one round trip to its process however many
-        // elements it has.
+        // Every element of the document in tree order with its tag, class and the elements inside it;
+        // the rendered text and markup of the elements that `plan` names ({ every: true } or
+        // { text: { classes, tags }, markup: { classes, tags } }); when the plan has a link test
+        // ({ text, needle }), which links pass it (see linkMatches); and the address of each link
+        // that the plan's elements hold or that passes the test (of every link for { every: true }),
+        // which is what a reader of those elements asks for. One text (AnswerWriter), so that reading
+        // a page is one round trip to its process however many elements it has.
         open(plan) {
             const { elements, ends } = listElements();
             const id = nextId++;
@@ -259,21 +261,33 @@
             const markups = new MarkupList(ends);
             const foreign = [];
             const links = [];
+            const hrefRead = [];
+            // One past the last element inside the planned elements met so far.
+            let plannedUntil = 0;
             elements.forEach((node, i) => {
                 let text;
-                if (wanted.text(tags[i], classes[i])) {
+                const textWanted = wanted.text(tags[i], classes[i]);
+                if (textWanted) {
                     text = readers.innerText(node);
                     textRead.push(i);
                     texts.push(text);
                 }
-                if (wanted.markup(tags[i], classes[i])) {
+                const markupWanted = wanted.markup(tags[i], classes[i]);
+                if (markupWanted) {
                     markupRead.push(i);
                     markups.add(i, readers.outerHTML(node));
                 }
-                if (linkTest && tags[i] === 'A' && linkMatches(node, linkTest, text, markups.innermost(i)))
-                    links.push(i);
+                if (textWanted || markupWanted)
+                    plannedUntil = Math.max(plannedUntil, ends[i]);
                 if (!isHtml(node))
                     foreign.push(i);
+                if (tags[i] !== 'A')
+                    return;
+                const passed = linkTest !== null && linkMatches(node, linkTest, text, markups.innermost(i));
+                if (passed)
+                    links.push(i);
+                if (passed || i < plannedUntil)
+                    hrefRead.push(i);
             });
             const names = new NameTable();
             const answer = new AnswerWriter();
@@ -286,10 +300,10 @@
             answer.integers(tagNumbers);
             answer.integers(classNumbers);
             answer.integers(ends);
-            answer.list(foreign, (index) => answer.integer(index));
-            elements.forEach((node, i) => {
-                if (tags[i] === 'A')
-                    answer.string(readers.href(node));
+            answer.integers(foreign);
+            answer.list(hrefRead, (index) => {
+                answer.integer(index);
+                answer.string(readers.href(elements[index]));
             });
             answer.list(textRead, (index, k) => {
                 answer.integer(index);
@@ -299,7 +313,7 @@
                 answer.integer(index);
                 answer.markup(markups.entries[k]);
             });
-            answer.list(links, (index) => answer.integer(index));
+            answer.integers(links);
             return answer.text();
         },
 
