@@ -72,7 +72,7 @@ struct PageRead {
 };
 
 // The steps of a capture's read of one page: the document, the page text and the "Next" link, the
-// records and their lines.
+// records.
 PageRead readPage(QWebEnginePage& page)
 {
     PageRead read;
@@ -91,9 +91,12 @@ PageRead readPage(QWebEnginePage& page)
     read.extractMs = double(clock.nsecsElapsed()) / 1e6;
     read.calls = hvx::PageHelperCallCount() - callsBefore;
 
+    // The typed records, as a capture keeps them; their lines are made only to compare builds by.
     clock.restart();
-    read.lines = hvx::ResultLinesOfPage(text);
+    const hvx::PageRecords records = hvx::ReadPageRecords(text);
     read.parseMs = double(clock.nsecsElapsed()) / 1e6;
+    for (const hvx::ListingRecord& record : records.records)
+        read.lines.append(hvx::ResultLineText(record));
     return read;
 }
 
@@ -162,7 +165,7 @@ int main(int argc, char** argv)
     }
     std::printf(
         "(medians of %d runs, \"best\" the shortest total; \"read\" is the document read, \"extr\" the "
-        "page text and the \"Next\" link, \"parse\" the records and their lines; \"calls\" the page helper "
+        "page text and the \"Next\" link, \"parse\" the records; \"calls\" the page helper "
         "calls of one read)\n",
         repetitions);
     return 0;
