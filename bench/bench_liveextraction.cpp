@@ -135,7 +135,9 @@ int main(int argc, char** argv)
     std::printf("%-42s %5s %5s %8s %8s %8s %8s %8s  %s\n", "page", "lines", "calls", "read ms", "extr ms",
                 "parse ms", "total ms", "best ms", "lines checksum");
     for (const QString& name : dir.entryList({u"search_*.html"_s}, QDir::Files, QDir::Name)) {
+        // Set up as the program's browser sets up its page.
         QWebEnginePage page;
+        hvx::AddPageHelpers(&page);
         page.settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
         if (!load(page, dir.filePath(name))) {
             std::fprintf(stderr, "%s did not load\n", qPrintable(name));

@@ -1,5 +1,6 @@
 #include "ImageSwitchingBrowser.h"
 
+#include <browser/JavaScriptCall.h>
 #include <browser/WebEngineHtmlEngine.h>
 
 #include <QWebEngineDownloadRequest>
@@ -58,6 +59,7 @@ ImageSwitchingBrowser::ImageSwitchingBrowser(QWidget* parent)
     : QWebEngineView(parent), m_page(new NoPixPage(*this, this))
 {
     setPage(m_page);
+    AddPageHelpers(m_page);
     m_page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, m_imageEnabled);
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     connectPage();

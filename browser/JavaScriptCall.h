@@ -18,14 +18,20 @@ namespace hvx {
 QVariant CallPageHelper(QWebEnginePage* page, const QString& function, const QJsonArray& arguments = {},
                         int timeoutMs = 15000);
 
+// Makes our page helpers one of `page`'s own scripts, run as each of its documents is made, so that a
+// call into a later document need not carry them. Best done as the page is made, before it loads;
+// CallPageHelper does it on a page's first call otherwise. Doing it again changes nothing.
+void AddPageHelpers(QWebEnginePage* page);
+
 // Makes every CallPageHelper that is waiting now give up at once with an EngineError ("The page read
 // was interrupted"): a STOP must not wait for a page that does not answer. Calls made later are not
 // affected.
 void AbortPageHelperCalls();
 
-// How many waiting calls (CallPageHelper) this program has made so far: in all, or of one helper
-// function. Each is a round trip to the page's process, the cost that a stalled page multiplies, so
-// the benchmark and the tests count them. Posted calls are not counted: nothing waits for them.
+// How many round trips to the page's process the waiting calls (CallPageHelper) have made so far: in
+// all, or of one helper function. A call makes one, or two when it finds that the document lacks the
+// helpers and makes itself again with them. A round trip is the cost that a stalled page multiplies,
+// so the benchmark and the tests count them. Posted calls are not counted: nothing waits for them.
 quint64 PageHelperCallCount();
 quint64 PageHelperCallCount(const QString& function);
 

@@ -25,6 +25,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -102,6 +103,8 @@ private slots:
     void linkTestAnswersAsThePageDoes_data();
     void linkTestAnswersAsThePageDoes();
     void stopInterruptsAStalledRead();
+    void helpersComeWithEachDocument_data();
+    void helpersComeWithEachDocument();
 
 private:
     LocalOnly m_localOnly;
@@ -311,6 +314,52 @@ void LiveDocumentReadTest::stopInterruptsAStalledRead()
     const auto paragraphs = document->body()->getElementsByTagName(u"p");
     QCOMPARE(paragraphs->length(), 1);
     QCOMPARE(paragraphs->item(0)->innerText(), u"text"_s);
+}
+
+void LiveDocumentReadTest::helpersComeWithEachDocument_data()
+{
+    QTest::addColumn<bool>("pageScripts");
+    QTest::newRow("the page's scripts on") << true;
+    QTest::newRow("the page's scripts off") << false;
+}
+
+// A page that has our helpers among its own scripts gets them with each document it makes: a read of
+// each of its documents is one round trip, with or without the page's own scripts. A document that
+// lacks them all the same (made after they were taken off the page) is read correctly in two, the
+// second carrying them, and they stay for the next read of that document.
+void LiveDocumentReadTest::helpersComeWithEachDocument()
+{
+    QFETCH(bool, pageScripts);
+    QWebEnginePage page;
+    hvx::AddPageHelpers(&page);
+    hvx::AddPageHelpers(&page);
+    page.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, pageScripts);
+    const auto show = [&](int paragraphs) {
+        return hvx::test::waitForLoad(&page, [&] {
+            page.setHtml(u"<!DOCTYPE html><html><body>"_s + u"<p>text</p>"_s.repeated(paragraphs) +
+                         u"</body></html>"_s);
+        });
+    };
+    // Reads the document and answers how many round trips that took.
+    const auto paragraphsRead = [&](int paragraphs) {
+        const quint64 before = hvx::PageHelperCallCount();
+        const auto document = hvx::WebEngineHtmlDocument::read(&page, hvx::DocumentReadPlan::allElements());
+        const auto found = document->body()->getElementsByTagName(u"p");
+        if (found->length() != paragraphs || found->item(paragraphs - 1)->innerText() != u"text"_s)
+            return quint64(0);
+        return hvx::PageHelperCallCount() - before;
+    };
+
+    for (int paragraphs = 1; paragraphs <= 2; ++paragraphs) {
+        QVERIFY(show(paragraphs));
+        QCOMPARE(paragraphsRead(paragraphs), 1u);
+    }
+    QCOMPARE(page.scripts().find(u"harvexa-page-helpers"_s).size(), 1);
+
+    page.scripts().clear();
+    QVERIFY(show(3));
+    QCOMPARE(paragraphsRead(3), 2u);
+    QCOMPARE(paragraphsRead(3), 1u);
 }
 
 int main(int argc, char** argv)
