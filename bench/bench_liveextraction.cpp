@@ -1,7 +1,11 @@
 // What the live engine costs per real result page, step by step as a capture reads a page: reading
 // the document through the page helpers, the page text and the "Next" link, the cutting and the
-// parsing of every listing. The capture run's fixed waits are not part of it. Each page is loaded once
-// from its file (nothing leaves the machine), then read and extracted several times.
+// parsing of every listing. The capture run's fixed waits are not part of it. Each page is loaded from
+// its file (nothing leaves the machine), then read and extracted several times.
+//
+// The reads of one loaded document get faster as the engine makes fast code of the helpers, while a
+// capture reads each document once: the "first" column is the median of first reads, the page loaded
+// again and left a second to settle before each.
 //
 // Besides the times, each page's row gives the page helper calls that one read of it made (each is
 // a round trip to the page's process) and a checksum of its result lines, so that two builds of the
@@ -100,6 +104,15 @@ PageRead readPage(QWebEnginePage& page)
     return read;
 }
 
+// Lets the page's own scripts run for a second after its load, as a capture's pacing lets them
+// before it reads the page.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -132,8 +145,8 @@ int main(int argc, char** argv)
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&localOnly);
 
     const QDir dir(QStringLiteral(HVX_FIXTURES_DIR "/real"));
-    std::printf("%-42s %5s %5s %8s %8s %8s %8s %8s  %s\n", "page", "lines", "calls", "read ms", "extr ms",
-                "parse ms", "total ms", "best ms", "lines checksum");
+    std::printf("%-42s %5s %5s %8s %8s %8s %8s %8s %8s  %s\n", "page", "lines", "calls", "read ms", "extr ms",
+                "parse ms", "total ms", "best ms", "first ms", "lines checksum");
     for (const QString& name : dir.entryList({u"search_*.html"_s}, QDir::Files, QDir::Name)) {
         // Set up as the program's browser sets up its page.
         QWebEnginePage page;
@@ -160,15 +173,33 @@ int main(int argc, char** argv)
             totals.push_back(read.readMs + read.extractMs + read.parseMs);
             last = std::move(read);
         }
-        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f %8.1f  %s\n", qPrintable(name.chopped(5)),
+        // A capture reads each document once, in the fresh script world the document comes with:
+        // the page is loaded again for each of these reads.
+        std::vector<double> firstReads;
+        for (int i = 0; i < repetitions; ++i) {
+            if (!load(page, dir.filePath(name))) {
+                std::fprintf(stderr, "%s did not load again\n", qPrintable(name));
+                return 1;
+            }
+            settle();
+            const PageRead read = readPage(page);
+            if (read.lines != last.lines) {
+                std::fprintf(stderr, "%s: a first read differs from the others\n", qPrintable(name));
+                return 1;
+            }
+            firstReads.push_back(read.readMs + read.extractMs + read.parseMs);
+        }
+        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f  %s\n", qPrintable(name.chopped(5)),
                     static_cast<long long>(last.lines.size()), static_cast<unsigned long long>(last.calls),
                     median(reads), median(extracts), median(parses), median(totals),
-                    *std::min_element(totals.begin(), totals.end()), checksum(last).constData());
+                    *std::min_element(totals.begin(), totals.end()), median(firstReads),
+                    checksum(last).constData());
     }
     std::printf(
         "(medians of %d runs, \"best\" the shortest total; \"read\" is the document read, \"extr\" the "
         "page text and the \"Next\" link, \"parse\" the records; \"calls\" the page helper "
-        "calls of one read)\n",
-        repetitions);
+        "calls of one read; \"first ms\" the total of the first read of a document, the page loaded "
+        "again for each, median of %d)\n",
+        repetitions, repetitions);
     return 0;
 }
