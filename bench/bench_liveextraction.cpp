@@ -5,7 +5,11 @@
 //
 // The reads of one loaded document get faster as the engine makes fast code of the helpers, while a
 // capture reads each document once: the "first" column is the median of first reads, the page loaded
-// again and left a second to settle before each.
+// again and left a second to settle before each. The "engine" column is a floor under that first read:
+// the page's own work, in the fresh document, to hand our script world each element once (its tag and
+// class) and the rendered text and markup of the elements that a read takes along. The links' test and
+// addresses, the answer, its way out of the page and the extraction are not in it, so no read of every
+// element, however its script is written, costs less.
 //
 // Besides the times, each page's row gives the page helper calls that one read of it made (each is
 // a round trip to the page's process) and a checksum of its result lines, so that two builds of the
@@ -25,10 +29,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -113,6 +121,38 @@ void settle()
     loop.exec();
 }
 
+// The page's own part of a first read (see the top of this file), timed in the page, in milliseconds;
+// negative when the page did not answer.
+double engineWork(QWebEnginePage& page)
+{
+    const hvx::DocumentReadPlan plan = hvx::DocumentReadPlan::resultPage();
+    const QJsonObject argument{{u"text"_s, QJsonArray::fromStringList(plan.text.classNames)},
+                               {u"tags"_s, QJsonArray::fromStringList(plan.text.tagNames)},
+                               {u"markup"_s, QJsonArray::fromStringList(plan.markup.classNames)}};
+    const QString script = uR"((function (plan) {
+        const text = new Set(plan.text), tags = new Set(plan.tags), markup = new Set(plan.markup);
+        const start = performance.now();
+        let units = 0;
+        for (const node of document.getElementsByTagName('*')) {
+            const className = node.getAttribute('class');
+            if (text.has(className) || tags.has(node.tagName))
+                units += node.innerText.length;
+            if (markup.has(className))
+                units += node.outerHTML.length;
+        }
+        return units > 0 ? performance.now() - start : -1;
+    })(%1))"_s.arg(QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact)));
+    QEventLoop loop;
+    double ms = -1;
+    page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+        ms = value.toDouble();
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ms;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -145,8 +185,8 @@ int main(int argc, char** argv)
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&localOnly);
 
     const QDir dir(QStringLiteral(HVX_FIXTURES_DIR "/real"));
-    std::printf("%-42s %5s %5s %8s %8s %8s %8s %8s %8s  %s\n", "page", "lines", "calls", "read ms", "extr ms",
-                "parse ms", "total ms", "best ms", "first ms", "lines checksum");
+    std::printf("%-42s %5s %5s %8s %8s %8s %8s %8s %8s %9s  %s\n", "page", "lines", "calls", "read ms", "extr ms",
+                "parse ms", "total ms", "best ms", "first ms", "engine ms", "lines checksum");
     for (const QString& name : dir.entryList({u"search_*.html"_s}, QDir::Files, QDir::Name)) {
         // Set up as the program's browser sets up its page.
         QWebEnginePage page;
@@ -189,17 +229,33 @@ int main(int argc, char** argv)
             }
             firstReads.push_back(read.readMs + read.extractMs + read.parseMs);
         }
-        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f  %s\n", qPrintable(name.chopped(5)),
+        std::vector<double> engineReads;
+        for (int i = 0; i < repetitions; ++i) {
+            if (!load(page, dir.filePath(name))) {
+                std::fprintf(stderr, "%s did not load again\n", qPrintable(name));
+                return 1;
+            }
+            settle();
+            const double ms = engineWork(page);
+            if (ms < 0) {
+                std::fprintf(stderr, "%s: the page's own part of a read could not be timed\n", qPrintable(name));
+                return 1;
+            }
+            engineReads.push_back(ms);
+        }
+        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f  %s\n", qPrintable(name.chopped(5)),
                     static_cast<long long>(last.lines.size()), static_cast<unsigned long long>(last.calls),
                     median(reads), median(extracts), median(parses), median(totals),
-                    *std::min_element(totals.begin(), totals.end()), median(firstReads),
+                    *std::min_element(totals.begin(), totals.end()), median(firstReads), median(engineReads),
                     checksum(last).constData());
     }
     std::printf(
         "(medians of %d runs, \"best\" the shortest total; \"read\" is the document read, \"extr\" the "
         "page text and the \"Next\" link, \"parse\" the records; \"calls\" the page helper "
         "calls of one read; \"first ms\" the total of the first read of a document, the page loaded "
-        "again for each, median of %d)\n",
-        repetitions, repetitions);
+        "again for each, median of %d; \"engine ms\" the page's own part of such a read, timed in the "
+        "page: each element handed to our script world once, the text and markup the read takes "
+        "along, median of %d)\n",
+        repetitions, repetitions, repetitions);
     return 0;
 }
