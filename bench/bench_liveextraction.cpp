@@ -42,6 +42,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -153,6 +155,26 @@ double engineWork(QWebEnginePage& page)
     return ms;
 }
 
+// `measure` once in each of `repetitions` fresh loads of `file`, each left to settle first; nothing
+// when a load or a measurement fails (which says why on stderr).
+std::optional<std::vector<double>> timeFreshDocuments(QWebEnginePage& page, const QString& file, int repetitions,
+                                                      const std::function<std::optional<double>()>& measure)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        if (!load(page, file)) {
+            std::fprintf(stderr, "%s did not load again\n", qPrintable(file));
+            return std::nullopt;
+        }
+        settle();
+        const std::optional<double> ms = measure();
+        if (!ms)
+            return std::nullopt;
+        times.push_back(*ms);
+    }
+    return times;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -215,39 +237,35 @@ int main(int argc, char** argv)
         }
         // A capture reads each document once, in the fresh script world the document comes with:
         // the page is loaded again for each of these reads.
-        std::vector<double> firstReads;
-        for (int i = 0; i < repetitions; ++i) {
-            if (!load(page, dir.filePath(name))) {
-                std::fprintf(stderr, "%s did not load again\n", qPrintable(name));
-                return 1;
-            }
-            settle();
+        const QString file = dir.filePath(name);
+        const auto firstRead = [&]() -> std::optional<double> {
             const PageRead read = readPage(page);
             if (read.lines != last.lines) {
                 std::fprintf(stderr, "%s: a first read differs from the others\n", qPrintable(name));
-                return 1;
+                return std::nullopt;
             }
-            firstReads.push_back(read.readMs + read.extractMs + read.parseMs);
-        }
-        std::vector<double> engineReads;
-        for (int i = 0; i < repetitions; ++i) {
-            if (!load(page, dir.filePath(name))) {
-                std::fprintf(stderr, "%s did not load again\n", qPrintable(name));
-                return 1;
-            }
-            settle();
+            return read.readMs + read.extractMs + read.parseMs;
+        };
+        const auto engineRead = [&]() -> std::optional<double> {
             const double ms = engineWork(page);
             if (ms < 0) {
-                std::fprintf(stderr, "%s: the page's own part of a read could not be timed\n", qPrintable(name));
-                return 1;
+                std::fprintf(stderr, "%s: the page's own part of a read was not timed\n", qPrintable(name));
+                return std::nullopt;
             }
-            engineReads.push_back(ms);
-        }
-        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f  %s\n", qPrintable(name.chopped(5)),
+            return ms;
+        };
+        const auto firstReads = timeFreshDocuments(page, file, repetitions, firstRead);
+        if (!firstReads)
+            return 1;
+        const auto engineReads = timeFreshDocuments(page, file, repetitions, engineRead);
+        if (!engineReads)
+            return 1;
+        std::printf("%-42s %5lld %5llu %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %9.1f  %s\n",
+                    qPrintable(name.chopped(5)),
                     static_cast<long long>(last.lines.size()), static_cast<unsigned long long>(last.calls),
                     median(reads), median(extracts), median(parses), median(totals),
-                    *std::min_element(totals.begin(), totals.end()), median(firstReads), median(engineReads),
-                    checksum(last).constData());
+                    *std::min_element(totals.begin(), totals.end()), median(*firstReads),
+                    median(*engineReads), checksum(last).constData());
     }
     std::printf(
         "(medians of %d runs, \"best\" the shortest total; \"read\" is the document read, \"extr\" the "
