@@ -154,10 +154,12 @@ void CapturePanel::showStatus(const QString& message)
 
 void CapturePanel::beforeFirstPage()
 {
+    // No is the default: a reflex Enter keeps lines that may never have been saved, and lines kept
+    // by mistake are one "Clear All Lines" away, while lines cleared by mistake are gone.
     ResultsTable& results = m_results.results();
     if (results.lineCount() > 0 &&
         ShowMessage(&m_window, MessageKind::Information, CaptureText::EmptyResultsQuestion.toString(),
-                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
         results.clear();
 }
 

@@ -379,6 +379,8 @@ void CaptureWindowTest::emptyResultsQuestion()
     QCOMPARE(question.text, u"Empty previous data results first?"_s);
     QCOMPARE(question.kind, hvx::MessageKind::Information);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    // Enter keeps the lines: only a deliberate Yes empties them.
+    QCOMPARE(question.defaultButton, QMessageBox::No);
     QCOMPARE(m_window->results().lines(), after);
     // This run's lines (none) and the results' total, and why the run ended there.
     QCOMPARE(m_answerer->messages()[1].text,
