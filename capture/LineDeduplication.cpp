@@ -234,10 +234,10 @@ bool prefixComesBefore(const PrefixedLine& a, const PrefixedLine& b)
 // The lines, sorted in two steps by a collator (LineCollator in a user's locale, FoldingCollator in
 // the C locale). Every line is placed by the first part of its sort key (24 bytes), made and sorted in
 // shares, one share per worker, and the shares merged; only a part, since the whole key of a result
-// line costs ICU five to ten times as much and most lines differ within the first part. Then each run of lines with the same
-// first part (the same line again, in other letter case, or a chain's listings) is put in order: a
-// few lines by comparing them, more by the next parts of their keys and, should they be alike even
-// beyond those, by whole keys. The lines of a run are made again from their records: few lines are in
+// line costs ICU five to ten times as much and most lines differ within the first part. Then each run
+// of lines with the same first part (the same line again, in other letter case, or a chain's
+// listings) is put in order: a few lines by comparing them, more by the next parts of their keys and,
+// should they be alike even beyond those, by whole keys. The lines of a run are made again from their records: few lines are in
 // runs, and keeping every line's text for them would cost more.
 template <typename Collator> class CollatedLines final {
 public:
